@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "core/host_window.h"
+#include "core/result.h"
+
+namespace lumora::print {
+
+// The printer list as compact JSON text (an array of printer records), sent to the page as is.
+Result<std::string> list_printers_json();
+
+// `window` is null when the call came from a web view that is not a window's own.
+// `args` is null when the call carried raw bytes instead of a JSON object.
+// Decodes `job` with the print-job rules and prints; failures carry the exact texts.
+Status print_document(HostWindow* window, const nlohmann::json* args);
+
+}  // namespace lumora::print

@@ -1,0 +1,2 @@
+// The GTK/WebKitGTK shell lands here.
+namespace lumora::shell {}
