@@ -1,0 +1,5 @@
+// Placeholder until printing in the page lands.
+// eslint-disable-next-line @typescript-eslint/no-explicit-any
+export function usePrintShortcut(..._args: any[]): () => void {
+  return () => {};
+}
