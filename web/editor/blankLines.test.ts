@@ -1,0 +1,113 @@
+import { describe, expect, it } from "vitest";
+import {
+  blankGapText,
+  fenceOpening,
+  findBlankGaps,
+  fromEditorMarkdown,
+  isFenceClose,
+  splitLines,
+  toEditorMarkdown,
+} from "./blankLines";
+
+// "⏎" stands for a line end; each case runs once with LF and once with CR LF.
+const lf = (s: string) => s.replaceAll("⏎", "\n");
+const crlf = (s: string) => s.replaceAll("⏎", "\r\n");
+
+// document, kit input, kit output, document after the round trip
+const table: [string, string, string, string][] = [
+  ["A⏎⏎B", "A⏎⏎<br />⏎⏎B", "A⏎⏎<br />⏎⏎B⏎", "A⏎⏎B⏎"],
+  ["A⏎⏎⏎B", "A⏎⏎<br />⏎⏎<br />⏎⏎B", "A⏎⏎<br />⏎⏎<br />⏎⏎B⏎", "A⏎⏎⏎B⏎"],
+  ["⏎⏎A", "<br />⏎⏎<br />⏎⏎A", "<br />⏎⏎<br />⏎⏎A⏎", "⏎⏎A⏎"],
+  ["# H⏎A", "# H⏎A", "# H⏎⏎A⏎", "# H⏎⏎A⏎"],
+  ["A⏎<br>⏎B", "A⏎⏎<br />⏎⏎B", "A⏎⏎<br />⏎⏎B⏎", "A⏎⏎B⏎"],
+  ["A⏎⏎⏎", "A⏎⏎⏎", "A⏎", "A⏎"],
+];
+
+describe("blank-line passes", () => {
+  for (const [name, nl] of [
+    ["LF", lf],
+    ["CR LF", crlf],
+  ] as const) {
+    it.each(table)(`%j round-trips through the kit (${name})`, (doc, kitIn, kitOut, back) => {
+      expect(toEditorMarkdown(nl(doc))).toBe(nl(kitIn));
+      expect(fromEditorMarkdown(nl(kitOut))).toBe(nl(back));
+    });
+  }
+
+  it.each([
+    // fenced code is copied untouched, blank and break lines included
+    ["```⏎a⏎⏎⏎<br />⏎```⏎⏎<br />⏎", "```⏎a⏎⏎⏎<br />⏎```⏎⏎"],
+    // an unclosed fence runs to the end
+    ["~~~⏎<br>⏎⏎⏎x", "~~~⏎<br>⏎⏎⏎x"],
+    // four backticks close a fence opened with three; a tilde run does not
+    ["```⏎~~~⏎<br>⏎````⏎<br>⏎x", "```⏎~~~⏎<br>⏎````⏎⏎x"],
+    // a fence opening line may carry any text after the run
+    ["```js title⏎⏎⏎```", "```js title⏎⏎⏎```"],
+    // white-space-only lines become empty lines; several blank lines stay several
+    ["A⏎   ⏎\t⏎B", "A⏎⏎⏎B"],
+    // break lines win over the blank lines around them
+    ["A⏎⏎<br />⏎⏎<BR/>⏎⏎B", "A⏎⏎⏎B"],
+    // a break line with white space around it is ordinary text
+    ["- a⏎  <br />⏎<br /> ⏎", "- a⏎  <br />⏎<br /> ⏎"],
+    // a lone CR is no line end
+    ["a\rb⏎", "a\rb⏎"],
+    ["", ""],
+    ["<br />⏎", "⏎"],
+    ["<br />", ""],
+    ["⏎", "⏎"],
+  ])("fromEditorMarkdown %j", (input, expected) => {
+    expect(fromEditorMarkdown(lf(input))).toBe(lf(expected));
+    expect(fromEditorMarkdown(crlf(input))).toBe(crlf(expected));
+  });
+
+  it("takes CR LF for every line end once the text holds one", () => {
+    expect(fromEditorMarkdown("a\nb\r\n\nc\n")).toBe("a\r\nb\r\n\r\nc\r\n");
+    expect(toEditorMarkdown("a\n\nb\r\n")).toBe("a\r\n\r\n<br />\r\n\r\nb\r\n");
+  });
+
+  it.each([
+    // white space only: no blocks, no break lines
+    [" ⏎⏎ \t⏎", "⏎⏎⏎"],
+    // a line holding only spaces between paragraphs is one empty paragraph
+    ["A⏎   ⏎B", "A⏎⏎<br />⏎⏎B"],
+    // an indented heading after an empty line loses its indentation; indented code keeps it
+    ["A⏎⏎   # H", "A⏎⏎<br />⏎⏎# H"],
+    ["A⏎⏎⏎    code", "A⏎⏎<br />⏎⏎<br />⏎⏎    code"],
+    // fences stay untouched, gaps around them still count
+    ["```⏎x⏎⏎⏎y⏎```⏎⏎⏎B", "```⏎x⏎⏎⏎y⏎```⏎⏎<br />⏎⏎<br />⏎⏎B"],
+    // a break line directly under a paragraph ends it
+    ["A⏎<br />⏎⏎⏎B", "A⏎⏎<br />⏎⏎B"],
+    // blank lines inside a list are no gaps between top-level blocks
+    ["- a⏎⏎- b⏎⏎⏎C", "- a⏎⏎- b⏎⏎<br />⏎⏎<br />⏎⏎C"],
+    ["$$⏎x⏎$$⏎⏎⏎A", "$$⏎x⏎$$⏎⏎<br />⏎⏎<br />⏎⏎A"],
+    ["| a |⏎| - |⏎| b |⏎⏎⏎A", "| a |⏎| - |⏎| b |⏎⏎<br />⏎⏎<br />⏎⏎A"],
+  ])("toEditorMarkdown %j", (input, expected) => {
+    expect(toEditorMarkdown(lf(input))).toBe(lf(expected));
+    expect(toEditorMarkdown(crlf(input))).toBe(crlf(expected));
+  });
+
+  it("finds the leading stretch and the gaps between blocks, none after the last", () => {
+    expect(findBlankGaps("\n \nA\n\n\nB\n\n\n")).toEqual([
+      { from: 0, to: 3, blanks: 2, leading: true },
+      { from: 4, to: 7, blanks: 2, leading: false },
+    ]);
+    expect(blankGapText(2, "\n", true)).toBe("<br />\n\n<br />\n\n");
+    expect(blankGapText(1, "\r\n", false)).toBe("\r\n\r\n<br />\r\n\r\n");
+  });
+
+  it("splits lines and recognises fences", () => {
+    expect(splitLines("a\r\nb\n")).toEqual({ lines: ["a", "b"], trailing: true, newline: "\r\n" });
+    expect(splitLines("\n")).toEqual({ lines: [], trailing: true, newline: "\n" });
+    expect([fenceOpening("  ````js"), fenceOpening("~~~"), fenceOpening("``x"), fenceOpening("")]).toEqual([
+      "`",
+      "~",
+      null,
+      null,
+    ]);
+    expect([isFenceClose(" ```` ", "`"), isFenceClose("```", "~"), isFenceClose("``` x", "`")]).toEqual([
+      true,
+      false,
+      false,
+    ]);
+  });
+});

@@ -1,0 +1,161 @@
+// The document's blank-line convention on the way into and out of the editor kit.
+// The kit writes one empty line between blocks and "<br />" for an empty paragraph; the
+// document instead keeps one empty line per empty paragraph and never a "<br />" line.
+import { unified } from "unified";
+import remarkParse from "remark-parse";
+import remarkGfm from "remark-gfm";
+import remarkMath from "remark-math";
+
+export type Newline = "\r\n" | "\n";
+
+export interface SplitText {
+  lines: string[];
+  trailing: boolean;
+  newline: Newline;
+}
+
+export interface BlankGap {
+  from: number;
+  to: number;
+  blanks: number;
+  leading: boolean;
+}
+
+export const BREAK_LINE_PATTERN = /^<br\s*\/?\s*>$/i;
+export const FENCE_OPEN_PATTERN = /^(`{3,}|~{3,})/;
+export const FENCE_CLOSE_PATTERN = /^(`{3,}|~{3,})$/;
+
+const GAP_TEXT = /^[ \t\r\n]*$/;
+
+export function newlineOf(text: string): Newline {
+  return text.includes("\r\n") ? "\r\n" : "\n";
+}
+
+export function countNewlines(text: string): number {
+  let n = 0;
+  for (let i = 0; i < text.length; i++) if (text.charCodeAt(i) === 10) n++;
+  return n;
+}
+
+export function splitLines(text: string): SplitText {
+  const newline = newlineOf(text);
+  let body = text;
+  let trailing = false;
+  if (body.endsWith("\r\n")) {
+    body = body.slice(0, -2);
+    trailing = true;
+  } else if (body.endsWith("\n")) {
+    body = body.slice(0, -1);
+    trailing = true;
+  }
+  const lines = body === "" ? [] : body.split(/\r?\n/);
+  return { lines, trailing, newline };
+}
+
+export function fenceOpening(line: string): "`" | "~" | null {
+  const m = FENCE_OPEN_PATTERN.exec(line.trim());
+  return m ? (m[1][0] as "`" | "~") : null;
+}
+
+export function isFenceClose(line: string, fence: string): boolean {
+  const m = FENCE_CLOSE_PATTERN.exec(line.trim());
+  return m !== null && m[1][0] === fence;
+}
+
+export function fromEditorMarkdown(text: string): string {
+  const { lines, trailing, newline } = splitLines(text);
+  const out: string[] = [];
+  let fence: string | null = null;
+  let i = 0;
+  while (i < lines.length) {
+    const line = lines[i];
+    if (fence !== null) {
+      out.push(line);
+      if (isFenceClose(line, fence)) fence = null;
+      i++;
+      continue;
+    }
+    const opening = fenceOpening(line);
+    if (opening !== null) {
+      fence = opening;
+      out.push(line);
+      i++;
+      continue;
+    }
+    const isBreak = BREAK_LINE_PATTERN.test(line);
+    if (!isBreak && line.trim() !== "") {
+      out.push(line);
+      i++;
+      continue;
+    }
+    let breaks = 0;
+    let blanks = 0;
+    while (i < lines.length) {
+      const l = lines[i];
+      if (BREAK_LINE_PATTERN.test(l)) breaks++;
+      else if (l.trim() === "") blanks++;
+      else break;
+      i++;
+    }
+    const count = breaks >= 1 ? breaks : blanks;
+    for (let k = 0; k < count; k++) out.push("");
+  }
+  let result = out.join(newline);
+  if (trailing) result += newline;
+  return result;
+}
+
+interface PositionedNode {
+  position?: { start?: { offset?: number }; end?: { offset?: number } };
+}
+
+export const blockParser = unified().use(remarkParse).use(remarkGfm).use(remarkMath);
+
+export function findBlankGaps(text: string): BlankGap[] {
+  const tree = blockParser.parse(text) as { children: PositionedNode[] };
+  const blocks = tree.children.filter(
+    (c) => typeof c.position?.start?.offset === "number" && typeof c.position?.end?.offset === "number",
+  );
+  const gaps: BlankGap[] = [];
+  if (blocks.length === 0) return gaps;
+  const first = blocks[0].position!.start!.offset!;
+  if (first > 0) {
+    const lead = text.slice(0, first);
+    const blanks = countNewlines(lead);
+    if (GAP_TEXT.test(lead) && blanks >= 1) gaps.push({ from: 0, to: first, blanks, leading: true });
+  }
+  for (let k = 1; k < blocks.length; k++) {
+    const e = blocks[k - 1].position!.end!.offset!;
+    const s = blocks[k].position!.start!.offset!;
+    if (s <= e) continue;
+    const gap = text.slice(e, s);
+    const blanks = Math.max(0, countNewlines(gap) - 1);
+    if (blanks >= 1 && GAP_TEXT.test(gap)) gaps.push({ from: e, to: s, blanks, leading: false });
+  }
+  return gaps;
+}
+
+export function blankGapText(blanks: number, newline: Newline, leading: boolean): string {
+  if (leading) return ("<br />" + newline + newline).repeat(blanks);
+  return (newline + newline + "<br />").repeat(blanks) + newline + newline;
+}
+
+export function expandBlankGaps(text: string): string {
+  const newline = newlineOf(text);
+  const gaps = findBlankGaps(text).sort((a, b) => b.from - a.from);
+  if (gaps.length === 0) return text;
+  // Built front to back from the descending list so the cost stays linear in the text.
+  const pieces: string[] = [];
+  let end = text.length;
+  for (const gap of gaps) {
+    pieces.push(text.slice(gap.to, end));
+    pieces.push(blankGapText(gap.blanks, newline, gap.leading));
+    end = gap.from;
+  }
+  pieces.push(text.slice(0, end));
+  return pieces.reverse().join("");
+}
+
+export function toEditorMarkdown(text: string): string {
+  return expandBlankGaps(fromEditorMarkdown(text));
+}
