@@ -49,14 +49,14 @@ describe("printPageCss", () => {
     ]);
   });
 
-  it.each([
+  it.each<[[number, string?, string?], string, string]>([
     [[16], "auto", "16mm"],
     [[13.6, "letter"], "letter portrait", "14mm"],
     [[4, "legal", "landscape"], "legal landscape", "8mm"],
     [[99, "default", "landscape"], "landscape", "32mm"],
     [[Number.NaN], "auto", "16mm"],
-  ] as const)("%j gives size %s and margin %s", (args, size, margin) => {
-    const parts = pageParts(printPageCss(...(args as [number, string?, string?])));
+  ])("%j gives size %s and margin %s", (args, size, margin) => {
+    const parts = pageParts(printPageCss(...args));
     expect(parts[0]).toBe(`size: ${size}`);
     expect(parts[1]).toBe(`margin: ${margin}`);
   });
