@@ -1,0 +1,376 @@
+// The editor store: open tabs, the active tab, the theme preference, one pending confirmation and
+// one toast, with the commands the rest of the page uses and the page-wide effects of the store.
+import { createContext, useContext, useEffect, useReducer, useRef, useState, type ReactNode } from "react";
+import { isDesktop, loadWindow } from "../../shell";
+import {
+  pickDocuments,
+  readTextFile,
+  saveDocument,
+  type IncomingDocument,
+  type OpenResult,
+} from "../../documents/documentIO";
+import { errorMessage, isAbortError } from "../../documents/errors";
+import { GUIDE_PATH, baseName, isAbsolutePath } from "../../documents/paths";
+import { GUIDE_TEXT } from "../guide";
+import { localizeGuideShortcuts } from "../platform";
+import { APP_NAME, suggestedFileName, tabTitle } from "../text";
+import {
+  INITIAL_EDITOR_STATE,
+  activeTab,
+  createTab,
+  editorReducer,
+  isDirty,
+  type DocumentTab,
+  type EditorAction,
+  type EditorState,
+} from "./editorReducer";
+import { loadSession, missingFilesToast, restoreSession, saveSession, serializeSession, type RestoredSession } from "./session";
+import { applyTheme, nextTheme, watchSystemTheme, type ResolvedTheme } from "./theme";
+import { SAVED_TOAST, SESSION_NOT_KEPT_TOAST, useToastExpiry } from "./toast";
+
+export const SESSION_SAVE_DELAY_MS = 200;
+
+export interface EditorCommands {
+  newTab(): void;
+  open(): Promise<void>;
+  openGuide(): void;
+  save(): Promise<void>;
+  saveAs(): Promise<void>;
+  closeTab(id: string): void;
+  openDocument(doc: IncomingDocument): void;
+  discardDocument(path: string | null, token: string | null): void;
+  activate(id: string): void;
+  cycleTab(direction: 1 | -1): void;
+  updateMarkdown(id: string, markdown: string): void;
+  adoptNormalized(id: string, markdown: string): void;
+  toggleMode(): void;
+  cycleTheme(): void;
+  acceptConfirm(): void;
+  dismissConfirm(): void;
+  notify(message: string | null): void;
+
+  // For the page-wide close, unload and drop handling of the shell.
+  /** Hands picked or dropped documents to the tabs (a warning first, as a toast). */
+  openIncoming(result: OpenResult): void;
+  /** Raises "Quit without saving?" when a tab is unsaved; answers whether it did. */
+  requestQuit(): boolean;
+  /** Writes the session at once, but only once the restore has finished. */
+  saveSessionNow(): void;
+  /** True once "Quit without saving" was accepted: the window may close. */
+  quitAllowed(): boolean;
+  /** Files are being dragged over the window. */
+  setDropping(dropping: boolean): void;
+}
+
+export interface EditorApi extends EditorCommands {
+  state: EditorState;
+  active: DocumentTab | null;
+  resolvedTheme: ResolvedTheme;
+  dropping: boolean;
+  /** False until the stored session has been put back. */
+  hydrated: boolean;
+}
+
+export const EditorContext = createContext<EditorApi | null>(null);
+
+export function useEditor(): EditorApi {
+  const api = useContext(EditorContext);
+  if (!api) throw new Error("useEditor must be used inside EditorProvider");
+  return api;
+}
+
+export function windowTitle(state: EditorState): string {
+  const tab = activeTab(state);
+  if (!tab) return APP_NAME;
+  return `${tabTitle(tab.path, tab.markdown)}${isDirty(tab) ? " \u2022" : ""} \u2014 ${APP_NAME}`;
+}
+
+function sameDocument(tab: DocumentTab, doc: IncomingDocument): boolean {
+  if (doc.token !== null && tab.token === doc.token) return true;
+  return doc.path !== null && isAbsolutePath(doc.path) && tab.path === doc.path;
+}
+
+interface Internals {
+  stateRef: { current: EditorState };
+  hydratedRef: { current: boolean };
+  allowCloseRef: { current: boolean };
+  notKeptWarnedRef: { current: boolean };
+  dispatch: (action: EditorAction) => void;
+  setDropping: (dropping: boolean) => void;
+}
+
+function makeCommands(x: Internals): EditorCommands {
+  const latest = () => x.stateRef.current;
+  const find = (id: string) => latest().tabs.find((tab) => tab.id === id) ?? null;
+  const notify = (message: string | null) => x.dispatch({ type: "toast", message });
+
+  const openIncoming = ({ docs, warning }: OpenResult) => {
+    if (warning) notify(warning);
+    if (docs.length === 0) return;
+    const fresh: DocumentTab[] = [];
+    let focusId: string | null = null;
+    for (const doc of docs) {
+      const existing = [...latest().tabs, ...fresh].find((tab) => sameDocument(tab, doc));
+      if (existing) {
+        focusId = existing.id;
+        continue;
+      }
+      const tab = createTab({ path: doc.path, token: doc.token, markdown: doc.markdown, savedMarkdown: doc.markdown });
+      fresh.push(tab);
+      focusId = tab.id;
+    }
+    if (fresh.length > 0) x.dispatch({ type: "open-tabs", tabs: fresh, focusId: focusId! });
+    else x.dispatch({ type: "activate", id: focusId! });
+  };
+
+  const saveTab = async (forceNew: boolean) => {
+    const tab = activeTab(latest());
+    if (!tab) return;
+    const markdown = tab.markdown;
+    try {
+      const result = await saveDocument({
+        forceNew,
+        token: tab.token,
+        path: tab.path,
+        markdown,
+        suggestedName: suggestedFileName(tab.path, markdown),
+      });
+      if (result === null) return;
+      x.dispatch({ type: "mark-saved", id: tab.id, path: result.path, token: result.token, markdown });
+      notify(SAVED_TOAST);
+    } catch (error) {
+      if (!isAbortError(error)) notify(errorMessage(error));
+    }
+  };
+
+  const saveSessionNow = () => {
+    if (!x.hydratedRef.current) return;
+    const state = latest();
+    if (saveSession(serializeSession(state))) {
+      x.notKeptWarnedRef.current = false;
+    } else if (!x.notKeptWarnedRef.current && state.tabs.some(isDirty)) {
+      x.notKeptWarnedRef.current = true;
+      notify(SESSION_NOT_KEPT_TOAST);
+    }
+  };
+
+  return {
+    newTab: () => x.dispatch({ type: "new-tab", tab: createTab() }),
+    async open() {
+      try {
+        openIncoming(await pickDocuments());
+      } catch (error) {
+        if (!isAbortError(error)) notify(errorMessage(error));
+      }
+    },
+    openGuide() {
+      const guide = latest().tabs.find((tab) => tab.path === GUIDE_PATH);
+      if (guide) {
+        x.dispatch({ type: "activate", id: guide.id });
+        return;
+      }
+      const text = localizeGuideShortcuts(GUIDE_TEXT);
+      const tab = createTab({ path: GUIDE_PATH, markdown: text, savedMarkdown: text });
+      x.dispatch({ type: "open-tabs", tabs: [tab], focusId: tab.id });
+    },
+    save: () => saveTab(false),
+    saveAs: () => saveTab(true),
+    closeTab(id) {
+      const tab = find(id);
+      if (!tab) return;
+      if (!isDirty(tab)) {
+        x.dispatch({ type: "close-tab", id });
+        return;
+      }
+      x.dispatch({
+        type: "request-confirm",
+        action: { type: "close-tab", id },
+        confirm: {
+          title: "Discard unsaved changes?",
+          message: `${tabTitle(tab.path, tab.markdown)} has changes that are not saved.`,
+          confirmLabel: "Discard",
+          cancelLabel: "Keep editing",
+        },
+      });
+    },
+    openDocument: (doc) => openIncoming({ docs: [doc], warning: null }),
+    discardDocument(path, token) {
+      const doomed = latest().tabs.filter(
+        (tab) => (path !== null && tab.path === path) || (token !== null && tab.token === token),
+      );
+      for (const tab of doomed) x.dispatch({ type: "close-tab", id: tab.id });
+    },
+    activate: (id) => x.dispatch({ type: "activate", id }),
+    cycleTab: (direction) => x.dispatch({ type: "cycle-tab", direction }),
+    updateMarkdown(id, markdown) {
+      const tab = find(id);
+      if (tab && tab.markdown !== markdown) x.dispatch({ type: "update-markdown", id, markdown });
+    },
+    adoptNormalized(id, markdown) {
+      const tab = find(id);
+      if (!tab || tab.markdown === markdown) return;
+      if (!isDirty(tab)) x.dispatch({ type: "mark-saved", id, path: tab.path, token: tab.token, markdown });
+      x.dispatch({ type: "update-markdown", id, markdown });
+    },
+    toggleMode() {
+      const tab = activeTab(latest());
+      if (tab) x.dispatch({ type: "set-mode", id: tab.id, mode: tab.mode === "rich" ? "source" : "rich" });
+    },
+    cycleTheme: () => x.dispatch({ type: "set-theme", theme: nextTheme(latest().theme) }),
+    acceptConfirm() {
+      const action = latest().confirmAction;
+      x.dispatch({ type: "dismiss-confirm" });
+      if (action?.type === "close-tab") {
+        x.dispatch({ type: "close-tab", id: action.id });
+      } else if (action?.type === "quit") {
+        x.allowCloseRef.current = true;
+        if (isDesktop()) {
+          loadWindow()
+            .then((win) => win.destroy())
+            .catch(() => undefined);
+        }
+      }
+    },
+    dismissConfirm: () => x.dispatch({ type: "dismiss-confirm" }),
+    notify,
+    openIncoming,
+    requestQuit() {
+      const dirty = latest().tabs.filter(isDirty);
+      if (dirty.length === 0) return false;
+      x.dispatch({
+        type: "request-confirm",
+        action: { type: "quit" },
+        confirm: {
+          title: "Quit without saving?",
+          message:
+            dirty.length === 1
+              ? `${tabTitle(dirty[0].path, dirty[0].markdown)} has changes that are not saved.`
+              : `${dirty.length} documents have changes that are not saved.`,
+          confirmLabel: "Quit without saving",
+          cancelLabel: "Keep editing",
+        },
+      });
+      return true;
+    },
+    saveSessionNow,
+    quitAllowed: () => x.allowCloseRef.current,
+    setDropping: x.setDropping,
+  };
+}
+
+function startRestore(): RestoredSession | Promise<RestoredSession> {
+  return restoreSession({
+    record: loadSession(),
+    desktop: isDesktop(),
+    readFile: readTextFile,
+    isAbsolute: isAbsolutePath,
+    newTab: () => createTab(),
+  });
+}
+
+export function EditorProvider({ children }: { children: ReactNode }) {
+  const [state, reactDispatch] = useReducer(editorReducer, INITIAL_EDITOR_STATE);
+  const [hydrated, setHydrated] = useState(false);
+  const [resolvedTheme, setResolvedTheme] = useState<ResolvedTheme>("light");
+  const [dropping, setDropping] = useState(false);
+
+  const stateRef = useRef(state);
+  stateRef.current = state;
+  const hydratedRef = useRef(false);
+  const allowCloseRef = useRef(false);
+  const notKeptWarnedRef = useRef(false);
+
+  const [commands] = useState(() =>
+    makeCommands({
+      stateRef,
+      hydratedRef,
+      allowCloseRef,
+      notKeptWarnedRef,
+      // Commands see their own changes at once, before React renders again.
+      dispatch(action) {
+        stateRef.current = editorReducer(stateRef.current, action);
+        reactDispatch(action);
+      },
+      setDropping,
+    }),
+  );
+
+  // 1. Restore at mount.
+  useEffect(() => {
+    let gone = false;
+    const finish = (restored: RestoredSession) => {
+      if (gone) return;
+      const action: EditorAction = { type: "hydrate", tabs: restored.tabs, activeId: restored.activeId, theme: restored.theme };
+      stateRef.current = editorReducer(stateRef.current, action);
+      reactDispatch(action);
+      const message = missingFilesToast(restored.missing, baseName);
+      if (message) commands.notify(message);
+      hydratedRef.current = true;
+      setHydrated(true);
+    };
+    const restored = startRestore();
+    if (restored instanceof Promise) restored.then(finish, () => finish(fallbackSession()));
+    else finish(restored);
+    return () => {
+      gone = true;
+    };
+  }, [commands]);
+
+  // 2. Theme application, at mount with the initial preference and on every change.
+  useEffect(() => {
+    setResolvedTheme(applyTheme(state.theme));
+  }, [state.theme]);
+
+  // 3. The system colour scheme matters only under "system".
+  useEffect(
+    () =>
+      watchSystemTheme(() => {
+        if (stateRef.current.theme === "system") setResolvedTheme(applyTheme("system"));
+      }),
+    [],
+  );
+
+  // 4. Session save: 200 ms after the last change, and at once when the page goes.
+  useEffect(() => {
+    if (!hydrated) return;
+    const timer = setTimeout(commands.saveSessionNow, SESSION_SAVE_DELAY_MS);
+    return () => clearTimeout(timer);
+  }, [state.tabs, state.activeId, state.theme, hydrated, commands]);
+
+  useEffect(() => {
+    if (!hydrated) return;
+    window.addEventListener("pagehide", commands.saveSessionNow);
+    return () => window.removeEventListener("pagehide", commands.saveSessionNow);
+  }, [hydrated, commands]);
+
+  // 5. Toast expiry.
+  const [clearToast] = useState(() => () => commands.notify(null));
+  useToastExpiry(state.toast, clearToast);
+
+  // 6. Window title; on the desktop only the newest title reaches the window.
+  const titleCounter = useRef(0);
+  useEffect(() => {
+    const title = windowTitle(state);
+    document.title = title;
+    if (!isDesktop()) return;
+    const ticket = ++titleCounter.current;
+    loadWindow()
+      .then((win) => (ticket === titleCounter.current ? win.setTitle(title) : undefined))
+      .catch(() => undefined);
+  }, [state]);
+
+  const api: EditorApi = {
+    ...commands,
+    state,
+    active: activeTab(state),
+    resolvedTheme,
+    dropping,
+    hydrated,
+  };
+  return <EditorContext.Provider value={api}>{children}</EditorContext.Provider>;
+}
+
+function fallbackSession(): RestoredSession {
+  const tab = createTab();
+  return { tabs: [tab], activeId: tab.id, theme: "system", missing: [] };
+}

@@ -1,0 +1,177 @@
+// The open tabs, their texts and the theme, kept in local storage between runs.
+import { isEditorMode, type DocumentTab, type EditorMode, type EditorState } from "./editorReducer";
+import { isThemePreference, type ThemePreference } from "./theme";
+
+export const SESSION_KEY = "ondel.session.v1";
+
+export interface SessionTab {
+  id: string;
+  path: string | null;
+  markdown: string;
+  savedMarkdown: string;
+  mode: EditorMode;
+}
+
+export interface SessionRecord {
+  version: 1;
+  theme: ThemePreference;
+  activeIndex: number;
+  tabs: SessionTab[];
+}
+
+export type SessionStorage = Pick<Storage, "getItem" | "setItem">;
+
+function pageStorage(): SessionStorage | null {
+  try {
+    return typeof localStorage === "undefined" ? null : localStorage;
+  } catch {
+    return null;
+  }
+}
+
+export const browserStorage: SessionStorage | null = pageStorage();
+
+function isStoredTab(value: unknown): value is SessionTab {
+  if (value === null || typeof value !== "object" || Array.isArray(value)) return false;
+  const t = value as Record<string, unknown>;
+  return (
+    typeof t.id === "string" &&
+    (t.path === null || typeof t.path === "string") &&
+    typeof t.markdown === "string" &&
+    typeof t.savedMarkdown === "string" &&
+    isEditorMode(t.mode)
+  );
+}
+
+export function parseSession(text: string | null | undefined): SessionRecord | null {
+  if (!text) return null;
+  let value: unknown;
+  try {
+    value = JSON.parse(text);
+  } catch {
+    return null;
+  }
+  if (value === null || typeof value !== "object" || Array.isArray(value)) return null;
+  const record = value as Record<string, unknown>;
+  if (record.version !== 1 || !Array.isArray(record.tabs)) return null;
+  const tabs = record.tabs.filter(isStoredTab).map(
+    (t): SessionTab => ({ id: t.id, path: t.path, markdown: t.markdown, savedMarkdown: t.savedMarkdown, mode: t.mode }),
+  );
+  const theme = isThemePreference(record.theme) ? record.theme : "system";
+  let activeIndex = 0;
+  if (tabs.length > 0 && typeof record.activeIndex === "number" && !Number.isNaN(record.activeIndex)) {
+    activeIndex = Math.min(Math.max(record.activeIndex, 0), tabs.length - 1);
+  }
+  return { version: 1, theme, activeIndex, tabs };
+}
+
+export function serializeSession(state: Pick<EditorState, "tabs" | "activeId" | "theme">): SessionRecord {
+  const active = state.tabs.findIndex((tab) => tab.id === state.activeId);
+  return {
+    version: 1,
+    theme: state.theme,
+    activeIndex: active < 0 ? 0 : active,
+    tabs: state.tabs.map((tab: DocumentTab) => ({
+      id: tab.id,
+      path: tab.path,
+      markdown: tab.markdown,
+      savedMarkdown: tab.savedMarkdown,
+      mode: tab.mode,
+    })),
+  };
+}
+
+export function loadSession(storage: SessionStorage | null = browserStorage): SessionRecord | null {
+  if (!storage) return null;
+  try {
+    return parseSession(storage.getItem(SESSION_KEY));
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * Writes the record. Answers whether it was written: a refused write (no room, storage off)
+ * leaves the previous record, and the caller decides whether the user must hear of it.
+ */
+export function saveSession(record: SessionRecord, storage: SessionStorage | null = browserStorage): boolean {
+  if (!storage) return false;
+  try {
+    storage.setItem(SESSION_KEY, JSON.stringify(record));
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+export interface RestoredSession {
+  tabs: DocumentTab[];
+  activeId: string | null;
+  theme: ThemePreference;
+  /** Paths of clean desktop tabs whose file could not be read again. */
+  missing: string[];
+}
+
+export interface RestoreOptions {
+  record: SessionRecord | null;
+  desktop: boolean;
+  readFile: (path: string) => Promise<string>;
+  isAbsolute: (path: string) => boolean;
+  newTab: () => DocumentTab;
+}
+
+/**
+ * The tabs to put back: clean desktop files are read again one at a time (their current text
+ * wins); a failed read keeps the stored text and marks the tab unsaved with a trailing U+0000.
+ */
+export function restoreSession(options: RestoreOptions): RestoredSession | Promise<RestoredSession> {
+  const { record, desktop, isAbsolute } = options;
+  const theme = record?.theme ?? "system";
+  if (!record || record.tabs.length === 0) {
+    const tab = options.newTab();
+    return { tabs: [tab], activeId: tab.id, theme, missing: [] };
+  }
+  const needsRead = (stored: SessionTab) =>
+    desktop && !!stored.path && isAbsolute(stored.path) && stored.markdown === stored.savedMarkdown;
+  // Without a file to read, the tabs come back in the same pass, before the first paint of the tabs.
+  if (!record.tabs.some(needsRead)) return finishRestore(record, record.tabs.map(storedTab), []);
+  return readAndRestore(record, needsRead, options.readFile);
+}
+
+function storedTab(stored: SessionTab): DocumentTab {
+  return { id: stored.id, path: stored.path, token: null, markdown: stored.markdown, savedMarkdown: stored.savedMarkdown, mode: stored.mode };
+}
+
+async function readAndRestore(
+  record: SessionRecord,
+  needsRead: (stored: SessionTab) => boolean,
+  readFile: (path: string) => Promise<string>,
+): Promise<RestoredSession> {
+  const tabs: DocumentTab[] = [];
+  const missing: string[] = [];
+  for (const stored of record.tabs) {
+    const tab = storedTab(stored);
+    if (needsRead(stored)) {
+      try {
+        tab.markdown = tab.savedMarkdown = await readFile(stored.path!);
+      } catch {
+        missing.push(stored.path!);
+        tab.savedMarkdown = stored.markdown + "\0";
+      }
+    }
+    tabs.push(tab);
+  }
+  return finishRestore(record, tabs, missing);
+}
+
+function finishRestore(record: SessionRecord, tabs: DocumentTab[], missing: string[]): RestoredSession {
+  // A fractional index names no tab: the first one is active then.
+  const active = tabs[Math.min(record.activeIndex, tabs.length - 1)] ?? tabs[0];
+  return { tabs, activeId: active.id, theme: record.theme, missing };
+}
+
+export function missingFilesToast(missing: string[], baseName: (path: string) => string): string | null {
+  if (missing.length === 0) return null;
+  if (missing.length === 1) return `${baseName(missing[0])} is missing on disk. Save to write it again.`;
+  return `${missing.length} files are missing on disk. Save to write them again.`;
+}

@@ -1,0 +1,47 @@
+// The page's side of the desktop shell. The rest of the page talks to the host only through here;
+// the window, web view, dialog and opener interfaces are separate chunks loaded on first use.
+import { bridge } from "./bridge";
+
+export type { Unlisten } from "./bridge";
+export type { CloseRequestedEvent, CloseRequestedHandler } from "./window";
+export type { DragDropEvent } from "./webview";
+export type { DialogFilter, OpenDialogOptions, SaveDialogOptions, MessageDialogOptions } from "./dialog";
+
+/** Whether the page runs inside the desktop shell; read at each call. */
+export function isDesktop(): boolean {
+  return typeof window !== "undefined" && window.__LUMORA_DESKTOP__ === true;
+}
+
+/**
+ * Calls a host command. Resolves with its JSON answer; rejects with the host's own message string
+ * (not an Error), which the page shows unchanged.
+ */
+export function invoke<T = unknown>(name: string, args: Record<string, unknown> = {}): Promise<T> {
+  const b = bridge();
+  if (!b) return Promise.reject(new Error("The desktop shell is not available."));
+  try {
+    return b.invoke(name, args) as Promise<T>;
+  } catch (error) {
+    return Promise.reject(error);
+  }
+}
+
+export type WindowApi = typeof import("./window");
+export type WebviewApi = typeof import("./webview");
+export type DialogApi = typeof import("./dialog");
+export type OpenerApi = typeof import("./opener");
+
+export const loadWindow = (): Promise<WindowApi> => import("./window");
+export const loadWebview = (): Promise<WebviewApi> => import("./webview");
+export const loadDialog = (): Promise<DialogApi> => import("./dialog");
+export const loadOpener = (): Promise<OpenerApi> => import("./opener");
+
+/** Opens a web address in the system browser (desktop) or a new browser tab. */
+export async function openUrl(url: string): Promise<void> {
+  if (!isDesktop()) {
+    window.open(url, "_blank", "noopener,noreferrer");
+    return;
+  }
+  await (await loadOpener()).openUrl(url);
+}
+
