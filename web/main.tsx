@@ -1,1 +1,11 @@
-document.getElementById("root")!.textContent = "Lumora";
+import { createRoot } from "react-dom/client";
+import { App } from "./app/App";
+import "./styles/index.css";
+
+export function mountApp(): void {
+  const element = document.getElementById("root");
+  if (!element) throw new Error("The page has no element with the id root.");
+  createRoot(element).render(<App />);
+}
+
+mountApp();

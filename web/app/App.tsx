@@ -1,0 +1,10 @@
+import { EditorProvider } from "./store/EditorProvider";
+import { AppShell } from "./AppShell";
+
+export function App() {
+  return (
+    <EditorProvider>
+      <AppShell />
+    </EditorProvider>
+  );
+}

@@ -1,0 +1,223 @@
+import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties } from "react";
+import { useEditor } from "./store/EditorProvider";
+import { isDirty } from "./store/editorReducer";
+import { isAbsolutePath, pathLabel } from "../documents/paths";
+import { countWords, tabTitle } from "./text";
+import { loadMeasure, measureCss, saveMeasure, type Measure } from "./measure";
+import { installShortcuts } from "./keyboard";
+import { installWindowHandling } from "./shellEvents";
+import { EditorErrorBoundary } from "./EditorErrorBoundary";
+import { Toolbar } from "./chrome/Toolbar";
+import { TabStrip } from "./chrome/TabStrip";
+import { StatusBar } from "./chrome/StatusBar";
+import { Welcome } from "./chrome/Welcome";
+import { ConfirmDialog } from "./chrome/ConfirmDialog";
+import { DropVeil } from "./chrome/DropVeil";
+import { SourceEditor } from "../editor/SourceEditor";
+import { RichEditor } from "../editor/RichEditor";
+import { PrintDialog } from "../print/PrintDialog";
+import { usePrintShortcut } from "../print/usePrintShortcut";
+import { applyPrintPageCss } from "../print/pageStyle";
+import { loadPrintMargin, savePrintMargin } from "../print/printMargin";
+import type { PrintJob } from "../print/printOptions";
+
+interface PrintFinishedDetail {
+  ok?: boolean;
+  message?: string;
+}
+
+// The page's one screen: chrome around the stage, with the overlays on top.
+export function AppShell() {
+  const editor = useEditor();
+  // The folder pane joins here once the folder store lands.
+  const workspace = { paneOpen: false, togglePane: () => {} };
+  const { state, active } = editor;
+
+  const [measure, setMeasure] = useState<Measure>(() => loadMeasure());
+  const [printMargin, setPrintMargin] = useState<number>(() => loadPrintMargin());
+  const [printOpen, setPrintOpen] = useState(false);
+  const [paper, setPaper] = useState<string>("default");
+  const [orientation, setOrientation] = useState<string>("portrait");
+  const printHeld = useRef(false);
+
+  const dirty = active !== null && isDirty(active);
+  const backed = active !== null && ((active.path !== null && isAbsolutePath(active.path)) || active.token !== null);
+  const stored = backed && !dirty;
+  const mode = active?.mode ?? null;
+
+  // The shortcut table reads the store through a ref, so the listener is installed once.
+  const latest = useRef(editor);
+  latest.current = editor;
+  useEffect(
+    () =>
+      installShortcuts({
+        hasConfirm: () => latest.current.state.confirm !== null,
+        activeId: () => latest.current.state.activeId,
+        dismissConfirm: () => latest.current.dismissConfirm(),
+        newTab: () => latest.current.newTab(),
+        open: () => latest.current.open(),
+        save: () => latest.current.save(),
+        saveAs: () => latest.current.saveAs(),
+        closeTab: (id) => latest.current.closeTab(id),
+        cycleTab: (direction) => latest.current.cycleTab(direction),
+        toggleMode: () => latest.current.toggleMode(),
+        cycleTheme: () => latest.current.cycleTheme(),
+      }),
+    [],
+  );
+  useEffect(() => installWindowHandling(() => latest.current), []);
+
+  const onMeasure = useCallback((next: Measure) => {
+    setMeasure(next);
+    saveMeasure(next);
+  }, []);
+
+  const onPrintMargin = useCallback((next: number) => {
+    setPrintMargin(next);
+    savePrintMargin(next);
+  }, []);
+
+  const printControls = useMemo(
+    () => ({
+      hold: () => {
+        printHeld.current = true;
+      },
+      open: () => setPrintOpen(true),
+      isOpen: () => printHeld.current,
+    }),
+    [],
+  );
+  const openPrint = usePrintShortcut(mode, active !== null, editor.toggleMode, printControls);
+
+  useEffect(() => {
+    applyPrintPageCss(printMargin, paper, orientation);
+  }, [printMargin, paper, orientation]);
+
+  const notify = editor.notify;
+  useEffect(() => {
+    const onFinished = (event: Event) => {
+      const detail = (event as CustomEvent<PrintFinishedDetail | null>).detail;
+      if (detail && detail.ok === false && detail.message) notify(detail.message);
+    };
+    window.addEventListener("ondel-print-finished", onFinished);
+    return () => window.removeEventListener("ondel-print-finished", onFinished);
+  }, [notify]);
+
+  const closePrint = useCallback(() => {
+    printHeld.current = false;
+    setPrintOpen(false);
+  }, []);
+
+  const tabs = state.tabs.map((tab) => ({
+    id: tab.id,
+    title: tabTitle(tab.path, tab.markdown),
+    dirty: isDirty(tab),
+    active: tab.id === state.activeId,
+  }));
+
+  const activeId = active?.id;
+  const updateMarkdown = editor.updateMarkdown;
+  const adoptNormalized = editor.adoptNormalized;
+  const onChange = useCallback(
+    (markdown: string) => {
+      if (activeId !== undefined) updateMarkdown(activeId, markdown);
+    },
+    [activeId, updateMarkdown],
+  );
+  const onReady = useCallback(
+    (markdown: string) => {
+      if (activeId !== undefined) adoptNormalized(activeId, markdown);
+    },
+    [activeId, adoptNormalized],
+  );
+
+  return (
+    <div
+      className="app"
+      data-dropping={editor.dropping ? "true" : "false"}
+      data-files={workspace.paneOpen ? "open" : undefined}
+      style={{ "--measure": measureCss(measure) } as CSSProperties}
+    >
+      <Toolbar
+        theme={state.theme}
+        resolvedTheme={editor.resolvedTheme}
+        mode={mode}
+        canSave={active !== null}
+        showSaveAs={backed}
+        dirty={dirty}
+        onNew={editor.newTab}
+        onOpen={editor.open}
+        onSave={editor.save}
+        onSaveAs={editor.saveAs}
+        onGuide={editor.openGuide}
+        onToggleMode={editor.toggleMode}
+        onCycleTheme={editor.cycleTheme}
+        paneOpen={workspace.paneOpen}
+        onToggleFiles={workspace.togglePane}
+        onPrint={openPrint}
+      />
+      <TabStrip tabs={tabs} onActivate={editor.activate} onClose={editor.closeTab} onNew={editor.newTab} />
+      <main className="stage" data-testid="stage">
+        {active ? (
+          <EditorErrorBoundary resetKey={`${active.id}:${active.mode}`}>
+            {active.mode === "source" ? (
+              <SourceEditor markdown={active.markdown} onChange={onChange} />
+            ) : (
+              <RichEditor
+                key={active.id}
+                tabId={active.id}
+                initialMarkdown={active.markdown}
+                documentPath={active.path}
+                theme={editor.resolvedTheme}
+                onChange={onChange}
+                onReady={onReady}
+                onError={editor.notify}
+              />
+            )}
+          </EditorErrorBoundary>
+        ) : (
+          <Welcome onNew={editor.newTab} onOpen={editor.open} onGuide={editor.openGuide} />
+        )}
+      </main>
+      <StatusBar
+        pathLabel={active ? pathLabel(active.path) : "No document"}
+        words={active ? countWords(active.markdown) : 0}
+        mode={mode}
+        dirty={dirty}
+        stored={stored}
+        toast={state.toast}
+        measure={measure}
+        onMeasure={onMeasure}
+        printMargin={printMargin}
+        onPrintMargin={onPrintMargin}
+      />
+      {printOpen && (
+        <PrintDialog
+          margin={printMargin}
+          onMargin={onPrintMargin}
+          onCancel={() => {
+            closePrint();
+            window.dispatchEvent(new Event("afterprint"));
+          }}
+          onPrint={(job: PrintJob) => {
+            setPaper(job.paper);
+            setOrientation(job.orientation);
+            applyPrintPageCss(printMargin, job.paper, job.orientation);
+          }}
+          onFinished={closePrint}
+        />
+      )}
+      {state.confirm && (
+        <ConfirmDialog
+          title={state.confirm.title}
+          message={state.confirm.message}
+          confirmLabel={state.confirm.confirmLabel}
+          cancelLabel={state.confirm.cancelLabel}
+          onConfirm={editor.acceptConfirm}
+          onCancel={editor.dismissConfirm}
+        />
+      )}
+      {editor.dropping && <DropVeil />}
+    </div>
+  );
+}
