@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties } from "react";
 import { useEditor } from "./store/EditorProvider";
 import { isDirty } from "./store/editorReducer";
+import { FilePane, useWorkspace } from "../documents/folder";
 import { isAbsolutePath, pathLabel } from "../documents/paths";
 import { countWords, tabTitle } from "./text";
 import { loadMeasure, measureCss, saveMeasure, type Measure } from "./measure";
@@ -29,8 +30,7 @@ interface PrintFinishedDetail {
 // The page's one screen: chrome around the stage, with the overlays on top.
 export function AppShell() {
   const editor = useEditor();
-  // The folder pane joins here once the folder store lands.
-  const workspace = { paneOpen: false, togglePane: () => {} };
+  const workspace = useWorkspace();
   const { state, active } = editor;
 
   const [measure, setMeasure] = useState<Measure>(() => loadMeasure());
@@ -156,6 +156,7 @@ export function AppShell() {
         onToggleFiles={workspace.togglePane}
         onPrint={openPrint}
       />
+      {workspace.paneOpen && <FilePane />}
       <TabStrip tabs={tabs} onActivate={editor.activate} onClose={editor.closeTab} onNew={editor.newTab} />
       <main className="stage" data-testid="stage">
         {active ? (
