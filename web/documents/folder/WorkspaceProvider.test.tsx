@@ -8,12 +8,12 @@ import {
   listFolder,
   pickFolder,
   readFolderFile,
-  type WorkspaceRoot,
 } from "./folderAccess";
 import { WORKSPACE_KEY } from "./workspaceState";
+import { GONE, desktopRoot, disk, fakeDisk, setDesktop } from "./workspaceFakes";
 import { WorkspaceProvider, hasDirtyTabAt, useWorkspace, type WorkspaceApi } from "./WorkspaceProvider";
 
-// Folder access is faked at the store's boundary: a map from folder path to its listing stands for the disk.
+// Folder access is faked at the store's boundary (see workspaceFakes).
 vi.mock("./folderAccess", () => ({
   pickFolder: vi.fn(),
   listFolder: vi.fn(),
@@ -21,26 +21,6 @@ vi.mock("./folderAccess", () => ({
   createFolderFile: vi.fn(),
   deleteFolderFile: vi.fn(),
 }));
-
-const disk = new Map<string, string[]>();
-const GONE = "No such file or directory (os error 2)";
-
-function fakeDisk() {
-  vi.mocked(listFolder).mockImplementation(async (root: WorkspaceRoot) => {
-    const paths = disk.get(root.rootPath ?? root.label);
-    if (!paths) throw GONE;
-    return [...paths];
-  });
-  vi.mocked(readFolderFile).mockImplementation(async (root, relative) => {
-    const paths = disk.get(root.rootPath!);
-    if (!paths?.includes(relative)) throw GONE;
-    return { path: `${root.rootPath}/${relative}`, token: null, markdown: `# ${relative}` };
-  });
-}
-
-function desktopRoot(path: string): WorkspaceRoot {
-  return { label: path.split("/").pop()!, rootPath: path, token: null };
-}
 
 function stored() {
   return JSON.parse(window.localStorage.getItem(WORKSPACE_KEY) ?? "null");
@@ -63,20 +43,6 @@ async function start() {
     </EditorProvider>,
   );
   await act(async () => {});
-}
-
-function setDesktop(desktop: boolean) {
-  if (desktop) {
-    window.__LUMORA_DESKTOP__ = true;
-    window.__LUMORA_BRIDGE__ = {
-      invoke: vi.fn(async () => null),
-      listen: vi.fn(async () => () => {}),
-      metadata: { currentWindow: { label: "main" }, currentWebview: { label: "main" } },
-    };
-  } else {
-    delete window.__LUMORA_DESKTOP__;
-    delete window.__LUMORA_BRIDGE__;
-  }
 }
 
 /** Opens a desktop folder through the fake dialog and waits for its listing. */
