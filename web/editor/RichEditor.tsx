@@ -1,5 +1,124 @@
-// Placeholder until the formatted editor lands.
-// eslint-disable-next-line @typescript-eslint/no-explicit-any
-export function RichEditor(_props: any) {
-  return <div className="editor-frame" />;
+// The formatted view of one tab: the editor kit with the program's conventions. The store owns
+// the text; this view takes it at creation and writes its whole serialisation back after every
+// document change.
+import "@milkdown/crepe/theme/common/style.css";
+import { useEffect, useRef, useState } from "react";
+import type { Crepe } from "@milkdown/crepe";
+import { editorViewCtx } from "@milkdown/kit/core";
+import type { Transaction } from "@milkdown/kit/prose/state";
+import { fromEditorMarkdown, toEditorMarkdown } from "./blankLines";
+import { createKit } from "./kit";
+
+export interface RichEditorProps {
+  tabId: string;
+  initialMarkdown: string;
+  documentPath: string | null;
+  theme: "light" | "dark";
+  onChange: (markdown: string) => void;
+  onReady?: (markdown: string) => void;
+  onError?: (message: string) => void;
+}
+
+const START_FAILURE = "The editor could not start.";
+
+function serialise(crepe: Crepe): string | null {
+  try {
+    const text = crepe.getMarkdown();
+    return typeof text === "string" ? fromEditorMarkdown(text) : null;
+  } catch {
+    return null;
+  }
+}
+
+export function RichEditor(props: RichEditorProps) {
+  const { tabId, theme } = props;
+  const rootRef = useRef<HTMLDivElement>(null);
+  const latest = useRef(props);
+  latest.current = props;
+  const pending = useRef<string | null>(null);
+  const [error, setError] = useState<string | null>(null);
+
+  useEffect(() => {
+    const root = rootRef.current;
+    if (!root) return;
+    const start = pending.current ?? latest.current.initialMarkdown;
+    pending.current = null;
+    let alive = true;
+    let destroyed = false;
+    let changed = false;
+    let crepe: Crepe;
+
+    const ready = (text: string) => (latest.current.onReady ?? latest.current.onChange)(text);
+    const destroyOnce = () => {
+      if (destroyed) return;
+      destroyed = true;
+      crepe.destroy().catch(() => undefined);
+    };
+
+    try {
+      crepe = createKit({
+        root,
+        defaultValue: toEditorMarkdown(start),
+        theme,
+        documentPath: () => latest.current.documentPath,
+      });
+    } catch (failure) {
+      const message = failure instanceof Error ? failure.message : START_FAILURE;
+      setError(message);
+      latest.current.onError?.(message);
+      return;
+    }
+
+    crepe
+      .create()
+      .then(() => {
+        if (!alive) {
+          destroyOnce();
+          return;
+        }
+        crepe.editor.action((ctx) => {
+          const view = ctx.get(editorViewCtx);
+          const dispatch = view.dispatch.bind(view);
+          view.dispatch = (tr: Transaction) => {
+            dispatch(tr);
+            if (!alive || !tr.docChanged || tr.getMeta("addToHistory") === false) return;
+            changed = true;
+            const text = serialise(crepe);
+            if (text !== null) latest.current.onChange(text);
+          };
+        });
+        const first = serialise(crepe);
+        if (first !== null) ready(first);
+        root.querySelector<HTMLElement>(".ProseMirror")?.focus();
+      })
+      .catch((failure: unknown) => {
+        if (!alive) return;
+        const message = failure instanceof Error ? failure.message : START_FAILURE;
+        setError(message);
+        latest.current.onError?.(message);
+      });
+
+    return () => {
+      alive = false;
+      const text = serialise(crepe);
+      if (text !== null) {
+        pending.current = text;
+        if (changed) latest.current.onChange(text);
+        else ready(text);
+      }
+      // A kit still being created destroys itself once its creation has finished.
+      try {
+        destroyOnce();
+      } catch {
+        // nothing more to release
+      }
+    };
+  }, [tabId, theme]);
+
+  return (
+    <div className="editor-frame" data-testid="rich-editor">
+      {error !== null && <p className="editor-error">{error}</p>}
+      <div ref={rootRef} className="editor-column editor-root" />
+    </div>
+  );
 }

@@ -49,6 +49,8 @@ describe("blank-line passes", () => {
     ["A⏎⏎<br />⏎⏎<BR/>⏎⏎B", "A⏎⏎⏎B"],
     // a break line with white space around it is ordinary text
     ["- a⏎  <br />⏎<br /> ⏎", "- a⏎  <br />⏎<br /> ⏎"],
+    // a no-break space is text, not white space: "&nbsp;" spacer paragraphs survive
+    ["A⏎⏎\u00a0⏎⏎B", "A⏎⏎\u00a0⏎⏎B"],
     // a lone CR is no line end
     ["a\rb⏎", "a\rb⏎"],
     ["", ""],

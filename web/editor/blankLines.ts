@@ -26,6 +26,9 @@ export const FENCE_OPEN_PATTERN = /^(`{3,}|~{3,})/;
 export const FENCE_CLOSE_PATTERN = /^(`{3,}|~{3,})$/;
 
 const GAP_TEXT = /^[ \t\r\n]*$/;
+// Only spaces and tabs make a line blank: a line holding a no-break space is a paragraph
+// (the usual "&nbsp;" spacer) and must not turn into an empty line.
+const BLANK_LINE = /^[ \t]*$/;
 
 export function newlineOf(text: string): Newline {
   return text.includes("\r\n") ? "\r\n" : "\n";
@@ -83,7 +86,7 @@ export function fromEditorMarkdown(text: string): string {
       continue;
     }
     const isBreak = BREAK_LINE_PATTERN.test(line);
-    if (!isBreak && line.trim() !== "") {
+    if (!isBreak && !BLANK_LINE.test(line)) {
       out.push(line);
       i++;
       continue;
@@ -93,7 +96,7 @@ export function fromEditorMarkdown(text: string): string {
     while (i < lines.length) {
       const l = lines[i];
       if (BREAK_LINE_PATTERN.test(l)) breaks++;
-      else if (l.trim() === "") blanks++;
+      else if (BLANK_LINE.test(l)) blanks++;
       else break;
       i++;
     }

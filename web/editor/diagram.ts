@@ -1,0 +1,300 @@
+// Diagram blocks: a fence whose language is "mermaid" shows as a drawing; selecting it opens
+// its source in a text area.
+import { $command, $nodeSchema, $prose, $remark, $view } from "@milkdown/kit/utils";
+import { NodeSelection, Plugin, PluginKey } from "@milkdown/kit/prose/state";
+import type { Node as ProseNode } from "@milkdown/kit/prose/model";
+import type { EditorView, NodeView } from "@milkdown/kit/prose/view";
+import type { MdNode } from "./pageBreak";
+import { insertBlockWithParagraph } from "./pageBreak";
+
+export const SAMPLE_DIAGRAM = "flowchart LR\n    A[Start] --> B[Next]";
+export const DIAGRAM_PAPER_EVENT = "ondel-diagram-paper";
+const COMMIT_DELAY_MS = 250;
+const FALLBACK_ERROR = "This diagram could not be drawn.";
+
+export function isDiagramLanguage(lang: string | null | undefined): boolean {
+  return typeof lang === "string" && lang.trim().toLowerCase() === "mermaid";
+}
+
+export function convertDiagramFences(node: MdNode): void {
+  if (!node.children) return;
+  for (const child of node.children) convertDiagramFences(child);
+  node.children = node.children.map((child) =>
+    child.type === "code" && isDiagramLanguage(child.lang)
+      ? { type: "mermaid", lang: child.lang || "mermaid", value: child.value ?? "" }
+      : child,
+  );
+}
+
+export const remarkMermaid = $remark("remark-mermaid", () => () => (tree: unknown) => {
+  convertDiagramFences(tree as MdNode);
+});
+
+export const mermaidSchema = $nodeSchema("mermaid", () => ({
+  group: "block",
+  atom: true,
+  selectable: true,
+  attrs: {
+    value: { default: "" },
+    lang: { default: "mermaid" },
+  },
+  parseDOM: [
+    {
+      tag: "div[data-mermaid]",
+      getAttrs: (dom) => {
+        const el = dom as HTMLElement;
+        return { value: el.getAttribute("data-source") ?? "", lang: el.getAttribute("data-lang") || "mermaid" };
+      },
+    },
+  ],
+  toDOM: (node) => [
+    "div",
+    { class: "mermaid-block", "data-mermaid": "true", "data-source": node.attrs.value, "data-lang": node.attrs.lang },
+  ],
+  parseMarkdown: {
+    match: (node) => node.type === "mermaid",
+    runner: (state, node, type) => {
+      const value = typeof node.value === "string" ? node.value : "";
+      const lang = typeof node.lang === "string" && node.lang !== "" ? node.lang : "mermaid";
+      state.addNode(type, { value, lang });
+    },
+  },
+  toMarkdown: {
+    match: (node) => node.type.name === "mermaid",
+    runner: (state, node) => {
+      state.addNode("code", undefined, node.attrs.value, { lang: node.attrs.lang || "mermaid" });
+    },
+  },
+}));
+
+// ---- drawing ----
+
+type MermaidModule = typeof import("mermaid");
+type Renderer = MermaidModule["default"];
+
+export const pendingDiagramRenders = new Set<Promise<void>>();
+let diagramRendererPromise: Promise<Renderer> | null = null;
+
+export function loadDiagramRenderer(): Promise<Renderer> {
+  if (!diagramRendererPromise) diagramRendererPromise = import("mermaid").then((m) => m.default);
+  return diagramRendererPromise;
+}
+
+export function diagramTheme(): "default" | "dark" {
+  const root = document.documentElement;
+  const printing = typeof window.matchMedia === "function" && window.matchMedia("print").matches;
+  if (printing || root.getAttribute("data-diagram-paper") === "true") return "default";
+  return root.getAttribute("data-theme") === "dark" ? "dark" : "default";
+}
+
+export function diagramErrorText(failure: unknown): string {
+  const message = failure instanceof Error ? failure.message : FALLBACK_ERROR;
+  const line = message.split("\n").find((l) => l.trim() !== "");
+  if (line === undefined) return FALLBACK_ERROR;
+  return line.replace(/^Error:\s*/, "").slice(0, 240);
+}
+
+function note(text: string): HTMLParagraphElement {
+  const p = document.createElement("p");
+  p.className = "mermaid-note";
+  p.textContent = text;
+  return p;
+}
+
+export function renderDiagram(figure: HTMLElement, source: string, counter: { value: number }, ticket: number): void {
+  const text = source.trim();
+  figure.classList.remove("mermaid-error");
+  if (text === "") {
+    figure.replaceChildren(note("Empty diagram"));
+    return;
+  }
+  const op = (async () => {
+    try {
+      const renderer = await loadDiagramRenderer();
+      renderer.initialize({
+        startOnLoad: false,
+        securityLevel: "strict",
+        theme: diagramTheme(),
+        fontFamily: '"Segoe UI", sans-serif',
+        suppressErrorRendering: true,
+        flowchart: { htmlLabels: false, useMaxWidth: true },
+      });
+      await renderer.parse(text);
+      const id = "ondelmermaid" + ticket + Math.random().toString(36).slice(2);
+      const { svg } = await renderer.render(id, text);
+      if (counter.value !== ticket) return;
+      figure.classList.remove("mermaid-error");
+      figure.innerHTML = svg;
+    } catch (failure) {
+      if (counter.value !== ticket) return;
+      figure.classList.add("mermaid-error");
+      figure.replaceChildren(note(diagramErrorText(failure)));
+    }
+  })();
+  pendingDiagramRenders.add(op);
+  void op.finally(() => pendingDiagramRenders.delete(op));
+}
+
+export async function enterDiagramPaperMode(): Promise<() => void> {
+  const root = document.documentElement;
+  if (root.getAttribute("data-theme") !== "dark") return () => {};
+  root.setAttribute("data-diagram-paper", "true");
+  window.dispatchEvent(new Event(DIAGRAM_PAPER_EVENT));
+  await Promise.allSettled([...pendingDiagramRenders]);
+  let done = false;
+  const undo = () => {
+    if (done) return;
+    done = true;
+    window.removeEventListener("afterprint", undo);
+    root.removeAttribute("data-diagram-paper");
+    window.dispatchEvent(new Event(DIAGRAM_PAPER_EVENT));
+  };
+  window.addEventListener("afterprint", undo);
+  return undo;
+}
+
+// ---- the node view ----
+
+export class DiagramView implements NodeView {
+  dom: HTMLDivElement;
+  private figure: HTMLDivElement;
+  private source: HTMLTextAreaElement;
+  private counter = { value: 0 };
+  private timer: ReturnType<typeof setTimeout> | null = null;
+  private printQuery: MediaQueryList | null;
+  private readonly redraw = () => this.draw();
+
+  constructor(
+    private node: ProseNode,
+    private readonly view: EditorView,
+    private readonly getPos: () => number | undefined,
+  ) {
+    this.dom = document.createElement("div");
+    this.dom.className = "mermaid-block";
+    this.dom.setAttribute("data-mermaid", "true");
+    this.figure = document.createElement("div");
+    this.figure.className = "mermaid-figure";
+    this.source = document.createElement("textarea");
+    this.source.className = "mermaid-source";
+    this.source.setAttribute("aria-label", "Diagram source");
+    this.source.spellcheck = false;
+    this.source.value = node.attrs.value;
+    this.dom.append(this.figure, this.source);
+
+    this.source.addEventListener("input", () => {
+      this.cancelTimer();
+      this.timer = setTimeout(() => {
+        this.timer = null;
+        this.commit(true);
+      }, COMMIT_DELAY_MS);
+    });
+    this.source.addEventListener("blur", () => {
+      this.cancelTimer();
+      this.commit(false);
+    });
+
+    this.printQuery = typeof window.matchMedia === "function" ? window.matchMedia("print") : null;
+    this.printQuery?.addEventListener("change", this.redraw);
+    window.addEventListener(DIAGRAM_PAPER_EVENT, this.redraw);
+    this.draw();
+  }
+
+  private get editing(): boolean {
+    return this.dom.getAttribute("data-editing") === "true";
+  }
+
+  private draw(): void {
+    this.counter.value += 1;
+    renderDiagram(this.figure, this.node.attrs.value, this.counter, this.counter.value);
+  }
+
+  private cancelTimer(): void {
+    if (this.timer !== null) clearTimeout(this.timer);
+    this.timer = null;
+  }
+
+  private commit(reselect: boolean): void {
+    const pos = this.getPos();
+    if (pos === undefined || this.source.value === this.node.attrs.value) return;
+    const tr = this.view.state.tr.setNodeMarkup(pos, undefined, { ...this.node.attrs, value: this.source.value });
+    if (reselect) tr.setSelection(NodeSelection.create(tr.doc, pos));
+    this.view.dispatch(tr);
+  }
+
+  selectNode(): void {
+    this.dom.classList.add("ProseMirror-selectednode");
+    this.dom.setAttribute("data-editing", "true");
+    this.source.focus();
+  }
+
+  deselectNode(): void {
+    this.dom.classList.remove("ProseMirror-selectednode");
+    this.cancelTimer();
+    this.commit(false);
+    this.dom.setAttribute("data-editing", "false");
+    this.draw();
+  }
+
+  update(node: ProseNode): boolean {
+    if (node.type !== this.node.type) return false;
+    const changed = node.attrs.value !== this.node.attrs.value;
+    this.node = node;
+    if (document.activeElement !== this.source && this.source.value !== node.attrs.value) {
+      this.source.value = node.attrs.value;
+    }
+    if (changed && !this.editing) this.draw();
+    return true;
+  }
+
+  stopEvent(event: Event): boolean {
+    return this.editing && event.target instanceof Node && this.source.contains(event.target);
+  }
+
+  ignoreMutation(): boolean {
+    return true;
+  }
+
+  destroy(): void {
+    this.cancelTimer();
+    this.printQuery?.removeEventListener("change", this.redraw);
+    window.removeEventListener(DIAGRAM_PAPER_EVENT, this.redraw);
+    this.counter.value += 1;
+  }
+}
+
+export const mermaidView = $view(mermaidSchema.node, () => (node, view, getPos) => new DiagramView(node, view, getPos));
+
+// Turns a fenced code block with a diagram language into a diagram once the cursor leaves it.
+export function diagramFenceTransaction(state: import("@milkdown/kit/prose/state").EditorState) {
+  const mermaid = state.schema.nodes.mermaid;
+  if (!mermaid) return null;
+  const { from, to } = state.selection;
+  const found: { pos: number; node: ProseNode }[] = [];
+  state.doc.descendants((node, pos) => {
+    if (node.type.name !== "code_block") return true;
+    if (isDiagramLanguage(node.attrs.language)) {
+      const inside = from > pos && to < pos + node.nodeSize;
+      if (!inside) found.push({ pos, node });
+    }
+    return false;
+  });
+  if (found.length === 0) return null;
+  const tr = state.tr;
+  for (let i = found.length - 1; i >= 0; i--) {
+    const { pos, node } = found[i];
+    tr.replaceWith(pos, pos + node.nodeSize, mermaid.create({ value: node.textContent, lang: node.attrs.language || "mermaid" }));
+  }
+  return tr;
+}
+
+export const mermaidFencePlugin = $prose(
+  () =>
+    new Plugin({
+      key: new PluginKey("lumora-mermaid-fence"),
+      appendTransaction: (_trs, _old, state) => diagramFenceTransaction(state),
+    }),
+);
+
+export const insertMermaidCommand = $command("InsertMermaid", () => () =>
+  insertBlockWithParagraph((schema) => schema.nodes.mermaid?.create({ value: SAMPLE_DIAGRAM, lang: "mermaid" }) ?? null),
+);

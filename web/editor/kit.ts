@@ -1,0 +1,98 @@
+// Builds the editor kit with the program's configuration and extensions; React-free so that
+// benchmarks and test pages can build the very same editor.
+import { Crepe, CrepeFeature } from "@milkdown/crepe";
+import { commandsCtx, editorViewOptionsCtx, type CmdKey } from "@milkdown/kit/core";
+import { clearTextInCurrentBlockCommand } from "@milkdown/kit/preset/commonmark";
+import type { Ctx } from "@milkdown/kit/ctx";
+import type { EditorState, Transaction } from "@milkdown/kit/prose/state";
+import type { EditorView } from "@milkdown/kit/prose/view";
+import { oneDark } from "@codemirror/theme-one-dark";
+import { insertPageBreakCommand, pageBreakInputRule, pageBreakSchema, remarkPageBreak } from "./pageBreak";
+import { insertMermaidCommand, mermaidFencePlugin, mermaidSchema, mermaidView, remarkMermaid } from "./diagram";
+import { fidelityExtensions } from "./fidelity";
+import { DIAGRAM_ICON, PAGE_BREAK_ICON } from "./icons";
+import { proxyImageUrl, readImageFile } from "./images";
+
+export const PLACEHOLDER_TEXT = "Write, or type / to insert";
+
+export interface KitOptions {
+  root: HTMLElement;
+  defaultValue: string;
+  theme: "light" | "dark";
+  /** Read at every image-source lookup. */
+  documentPath: () => string | null;
+}
+
+function runCommands(ctx: Ctx, key: CmdKey<unknown>): void {
+  const commands = ctx.get(commandsCtx);
+  commands.call(clearTextInCurrentBlockCommand.key);
+  commands.call(key);
+}
+
+// A transaction that changes nothing (same document, same selection, no stored marks, no
+// metadata) still runs every plugin's appended transactions. The kit's list items dispatch one
+// such transaction each while a document loads, which made loading quadratic in list items.
+export function changesNothing(tr: Transaction, state: EditorState): boolean {
+  if (tr.docChanged || tr.storedMarksSet || !tr.selection.eq(state.selection)) return false;
+  const meta = (tr as unknown as { meta?: Record<string, unknown> }).meta;
+  return !meta || Object.keys(meta).length === 0;
+}
+
+export function guardedDispatch(this: EditorView, tr: Transaction): void {
+  if (changesNothing(tr, this.state)) return;
+  this.updateState(this.state.apply(tr));
+}
+
+export function createKit(options: KitOptions): Crepe {
+  const crepe = new Crepe({
+    root: options.root,
+    defaultValue: options.defaultValue,
+    features: { [CrepeFeature.TopBar]: false, [CrepeFeature.AI]: false },
+    featureConfigs: {
+      [CrepeFeature.ImageBlock]: {
+        onUpload: readImageFile,
+        inlineOnUpload: readImageFile,
+        blockOnUpload: readImageFile,
+        proxyDomURL: (url: string) => proxyImageUrl(url, options.documentPath()),
+      },
+      [CrepeFeature.BlockEdit]: {
+        buildMenu: (builder) => {
+          let group;
+          try {
+            group = builder.getGroup("text");
+          } catch {
+            group = builder.addGroup("text", "Text");
+          }
+          group
+            .addItem("page-break", {
+              label: "Page break",
+              icon: PAGE_BREAK_ICON,
+              onRun: (ctx: Ctx) => runCommands(ctx, insertPageBreakCommand.key),
+            })
+            .addItem("diagram", {
+              label: "Diagram",
+              icon: DIAGRAM_ICON,
+              onRun: (ctx: Ctx) => runCommands(ctx, insertMermaidCommand.key),
+            });
+        },
+      },
+      [CrepeFeature.Placeholder]: { text: PLACEHOLDER_TEXT, mode: "doc" },
+      [CrepeFeature.CodeMirror]: options.theme === "dark" ? { theme: oneDark } : {},
+    },
+  });
+  crepe.editor.config((ctx) => {
+    ctx.update(editorViewOptionsCtx, (prev) => ({ ...prev, dispatchTransaction: guardedDispatch }));
+  });
+  crepe.editor
+    .use(fidelityExtensions)
+    .use(remarkPageBreak)
+    .use(pageBreakSchema)
+    .use(pageBreakInputRule)
+    .use(insertPageBreakCommand)
+    .use(remarkMermaid)
+    .use(mermaidSchema)
+    .use(mermaidView)
+    .use(mermaidFencePlugin)
+    .use(insertMermaidCommand);
+  return crepe;
+}

@@ -1,0 +1,93 @@
+// The page-break block: "\pagebreak" (or <!-- pagebreak -->) on a top-level line of its own.
+import { $command, $inputRule, $nodeSchema, $remark } from "@milkdown/kit/utils";
+import { InputRule } from "@milkdown/kit/prose/inputrules";
+import { TextSelection, type Command } from "@milkdown/kit/prose/state";
+import type { Node as ProseNode, NodeType, Schema } from "@milkdown/kit/prose/model";
+
+export const PAGE_BREAK_MARKDOWN = "\\pagebreak";
+const PAGE_BREAK_COMMENT = /^<!--\s*pagebreak\s*-->$/i;
+
+export function isPageBreakText(text: string): boolean {
+  const t = text.trim();
+  return t === PAGE_BREAK_MARKDOWN || PAGE_BREAK_COMMENT.test(t);
+}
+
+export interface MdNode {
+  type: string;
+  value?: string;
+  lang?: string | null;
+  children?: MdNode[];
+  [key: string]: unknown;
+}
+
+export function toPageBreakNode(node: MdNode): MdNode {
+  if (node.type === "html" && typeof node.value === "string" && isPageBreakText(node.value)) {
+    return { type: "pageBreak" };
+  }
+  if (node.type === "paragraph" && node.children?.length === 1) {
+    const only = node.children[0];
+    if ((only.type === "text" || only.type === "html") && typeof only.value === "string" && isPageBreakText(only.value)) {
+      return { type: "pageBreak" };
+    }
+  }
+  return node;
+}
+
+export function convertPageBreaks(tree: MdNode): void {
+  if (tree.children) tree.children = tree.children.map(toPageBreakNode);
+}
+
+export const remarkPageBreak = $remark("remark-page-break", () => () => (tree: unknown) => {
+  convertPageBreaks(tree as MdNode);
+});
+
+export const pageBreakSchema = $nodeSchema("page_break", () => ({
+  group: "block",
+  atom: true,
+  selectable: true,
+  parseDOM: [{ tag: "div[data-page-break]" }],
+  toDOM: () => ["div", { class: "page-break", "data-page-break": "true" }, "Page break"],
+  parseMarkdown: {
+    match: (node) => node.type === "pageBreak",
+    runner: (state, _node, type) => {
+      state.addNode(type);
+    },
+  },
+  toMarkdown: {
+    match: (node) => node.type.name === "page_break",
+    runner: (state) => {
+      state.addNode("html", undefined, PAGE_BREAK_MARKDOWN);
+    },
+  },
+}));
+
+export const pageBreakInputRule = $inputRule(
+  (ctx) =>
+    new InputRule(/^\\pagebreak$/, (state, _match, start, end) => {
+      const $start = state.doc.resolve(start);
+      if ($start.depth !== 1) return null;
+      return state.tr.replaceWith(start - 1, end, pageBreakSchema.type(ctx).create());
+    }),
+);
+
+// Shared by the page-break and diagram insert commands: the block, then an empty
+// paragraph after it for the cursor.
+export function insertBlockWithParagraph(makeBlock: (schema: Schema) => ProseNode | null): Command {
+  return (state, dispatch) => {
+    if (!dispatch) return true;
+    const paragraph: NodeType | undefined = state.schema.nodes.paragraph;
+    const block = makeBlock(state.schema);
+    if (!block || !paragraph) return false;
+    const tr = state.tr.replaceSelectionWith(block);
+    const at = tr.selection.from;
+    tr.insert(at, paragraph.create());
+    const found = TextSelection.findFrom(tr.doc.resolve(at), 1, true);
+    if (found) tr.setSelection(found);
+    dispatch(tr.scrollIntoView());
+    return true;
+  };
+}
+
+export const insertPageBreakCommand = $command("InsertPageBreak", () => () =>
+  insertBlockWithParagraph((schema) => schema.nodes.page_break?.create() ?? null),
+);
