@@ -1,0 +1,203 @@
+import { describe, expect, it, vi } from "vitest";
+import { createTab, type DocumentTab } from "./editorReducer";
+import {
+  SESSION_KEY,
+  loadSession,
+  missingFilesToast,
+  parseSession,
+  restoreSession,
+  saveSession,
+  serializeSession,
+  type SessionRecord,
+} from "./session";
+
+const good = (id: string, extra: Record<string, unknown> = {}) => ({
+  id,
+  path: null,
+  markdown: `m${id}`,
+  savedMarkdown: `m${id}`,
+  mode: "rich",
+  ...extra,
+});
+
+const record = (fields: Record<string, unknown>) => JSON.stringify({ version: 1, theme: "dark", activeIndex: 0, tabs: [], ...fields });
+
+describe("parseSession", () => {
+  it.each<[string, string | null | undefined]>([
+    ["absent", null],
+    ["empty", ""],
+    ["not JSON", "{nope"],
+    ["JSON null", "null"],
+    ["an array", "[]"],
+    ["a number", "1"],
+    ["version as a string", record({ version: "1" })],
+    ["version 2", record({ version: 2 })],
+    ["tabs as an object", record({ tabs: { 0: good("a") } })],
+    ["no tabs key", JSON.stringify({ version: 1, theme: "dark" })],
+  ])("%s is no record", (_name, text) => {
+    expect(parseSession(text)).toBeNull();
+  });
+
+  it.each<[unknown, string]>([
+    ["light", "light"],
+    ["dark", "dark"],
+    ["system", "system"],
+    ["sepia", "system"],
+    [undefined, "system"],
+    [1, "system"],
+  ])("theme %j reads as %s", (theme, expected) => {
+    expect(parseSession(record({ theme, tabs: [good("a")] }))?.theme).toBe(expected);
+  });
+
+  it("keeps the valid entries in order, with only the known keys", () => {
+    const tabs = [
+      good("a", { extra: 1 }),
+      good("b", { mode: "wysiwyg" }),
+      good("c", { path: "/x.md" }),
+      good("d", { path: 5 }),
+      good("e", { markdown: null }),
+      { ...good("f"), savedMarkdown: undefined },
+      good("g", { id: 7 }),
+      "text",
+      null,
+      [good("h")],
+    ];
+    const parsed = parseSession(record({ tabs }))!;
+    expect(parsed.tabs.map((t) => t.id)).toEqual(["a", "c"]);
+    expect(Object.keys(parsed.tabs[0])).toEqual(["id", "path", "markdown", "savedMarkdown", "mode"]);
+  });
+
+  it("gives an empty record with the stored theme when no entry survives", () => {
+    const parsed = parseSession(record({ theme: "light", activeIndex: 3, tabs: [{ id: "a", path: null, markdown: "", savedMarkdown: "" }] }));
+    expect(parsed).toEqual({ version: 1, theme: "light", activeIndex: 0, tabs: [] });
+  });
+
+  it.each<[unknown, number]>([
+    [7, 2],
+    [-2, 0],
+    ["1", 0],
+    [1.5, 1.5],
+    [null, 0],
+    [1, 1],
+  ])("activeIndex %j over three tabs is %d", (activeIndex, expected) => {
+    expect(parseSession(record({ activeIndex, tabs: [good("a"), good("b"), good("c")] }))?.activeIndex).toBe(expected);
+  });
+
+  it("counts activeIndex among the kept entries", () => {
+    const parsed = parseSession(record({ activeIndex: 1, tabs: [good("a"), { bad: true }, good("c")] }))!;
+    expect(parsed.tabs.map((t) => t.id)).toEqual(["a", "c"]);
+    expect(parsed.tabs[parsed.activeIndex].id).toBe("c");
+  });
+});
+
+describe("serializeSession and storage", () => {
+  const tabs: DocumentTab[] = [
+    createTab({ id: "a", path: "C:\\a.md", token: "tok", markdown: "x\0y", savedMarkdown: "x", mode: "source" }),
+    createTab({ id: "b" }),
+  ];
+
+  it("writes compact JSON in key order, without tokens, and reads it back", () => {
+    const rec = serializeSession({ tabs, activeId: "b", theme: "light" });
+    const store = new Map<string, string>();
+    const storage = { getItem: (k: string) => store.get(k) ?? null, setItem: (k: string, v: string) => void store.set(k, v) };
+    expect(saveSession(rec, storage)).toBe(true);
+    const text = store.get(SESSION_KEY)!;
+    expect(text).toBe(
+      '{"version":1,"theme":"light","activeIndex":1,"tabs":[' +
+        '{"id":"a","path":"C:\\\\a.md","markdown":"x\\u0000y","savedMarkdown":"x","mode":"source"},' +
+        '{"id":"b","path":null,"markdown":"","savedMarkdown":"","mode":"rich"}]}',
+    );
+    expect(loadSession(storage)).toEqual(rec);
+  });
+
+  it("stores activeIndex 0 when no tab is active", () => {
+    expect(serializeSession({ tabs, activeId: null, theme: "system" }).activeIndex).toBe(0);
+  });
+
+  it("reports a refused write and treats an unreadable storage as empty", () => {
+    const full = { getItem: () => null, setItem: () => { throw new DOMException("full", "QuotaExceededError"); } };
+    expect(saveSession(serializeSession({ tabs, activeId: "a", theme: "system" }), full)).toBe(false);
+    expect(saveSession(serializeSession({ tabs, activeId: "a", theme: "system" }), null)).toBe(false);
+    expect(loadSession({ getItem: () => { throw new Error("denied"); }, setItem: () => {} })).toBeNull();
+    expect(loadSession(null)).toBeNull();
+  });
+});
+
+describe("restoreSession", () => {
+  const stored = (tabs: SessionRecord["tabs"], activeIndex = 0): SessionRecord => ({ version: 1, theme: "dark", activeIndex, tabs });
+  const options = (rec: SessionRecord | null, desktop: boolean, files: Record<string, string>) => {
+    const readFile = vi.fn(async (path: string) => {
+      if (path in files) return files[path];
+      throw "The system cannot find the file specified. (os error 2)";
+    });
+    return { record: rec, desktop, readFile, isAbsolute: (p: string) => p.startsWith("/"), newTab: () => createTab() };
+  };
+
+  it("opens one clean empty tab without a record, or without tabs, keeping the stored theme", () => {
+    const first = restoreSession(options(null, true, {}));
+    expect(first).not.toBeInstanceOf(Promise);
+    const r = first as Awaited<typeof first>;
+    expect(r.tabs).toHaveLength(1);
+    expect(r.tabs[0]).toMatchObject({ path: null, markdown: "", savedMarkdown: "", mode: "rich" });
+    expect(r.activeId).toBe(r.tabs[0].id);
+    expect(r.theme).toBe("system");
+    expect((restoreSession(options(stored([]), true, {})) as Awaited<typeof first>).theme).toBe("dark");
+  });
+
+  it("re-reads clean desktop files one at a time and marks failed reads unsaved", async () => {
+    const rec = stored(
+      [
+        { id: "changed", path: "/n/a.md", markdown: "old", savedMarkdown: "old", mode: "rich" },
+        { id: "gone", path: "/n/gone.md", markdown: "kept", savedMarkdown: "kept", mode: "source" },
+        { id: "edited", path: "/n/b.md", markdown: "typed", savedMarkdown: "old b", mode: "rich" },
+        { id: "guide", path: "ondel:guide", markdown: "g", savedMarkdown: "g", mode: "rich" },
+        { id: "new", path: null, markdown: "n", savedMarkdown: "n", mode: "rich" },
+      ],
+      7,
+    );
+    const opts = options(rec, true, { "/n/a.md": "fresh from disk", "/n/b.md": "never read" });
+    let running = 0;
+    const read = opts.readFile;
+    opts.readFile = vi.fn(async (path: string) => {
+      expect(++running).toBe(1);
+      try {
+        return await read(path);
+      } finally {
+        running--;
+      }
+    });
+    const r = await restoreSession(opts);
+    expect(opts.readFile.mock.calls.map((c) => c[0])).toEqual(["/n/a.md", "/n/gone.md"]);
+    expect(r.tabs.map((t) => [t.id, t.markdown, t.savedMarkdown, t.mode, t.token])).toEqual([
+      ["changed", "fresh from disk", "fresh from disk", "rich", null],
+      ["gone", "kept", "kept\0", "source", null],
+      ["edited", "typed", "old b", "rich", null],
+      ["guide", "g", "g", "rich", null],
+      ["new", "n", "n", "rich", null],
+    ]);
+    expect(r.missing).toEqual(["/n/gone.md"]);
+    expect(r.activeId).toBe("new");
+  });
+
+  it("reads nothing outside the desktop and picks the first tab for a fractional index", () => {
+    const rec = stored(
+      [
+        { id: "a", path: "/n/a.md", markdown: "x", savedMarkdown: "x", mode: "rich" },
+        { id: "b", path: "/n/b.md", markdown: "y", savedMarkdown: "y", mode: "rich" },
+      ],
+      0.5,
+    );
+    const opts = options(rec, false, {});
+    const r = restoreSession(opts) as Awaited<ReturnType<typeof restoreSession>>;
+    expect(opts.readFile).not.toHaveBeenCalled();
+    expect(r.activeId).toBe("a");
+    expect(r.tabs.map((t) => t.markdown)).toEqual(["x", "y"]);
+  });
+
+  it("words the missing-file toast by count", () => {
+    const base = (p: string) => p.split("/").pop()!;
+    expect(missingFilesToast([], base)).toBeNull();
+    expect(missingFilesToast(["/n/a.md"], base)).toBe("a.md is missing on disk. Save to write it again.");
+    expect(missingFilesToast(["/a.md", "/b.md"], base)).toBe("2 files are missing on disk. Save to write them again.");
+  });
+});
