@@ -211,7 +211,9 @@ describe("FilePane", () => {
     expect(screen.getByTestId("confirm-dialog")).toBeTruthy();
     expect(deleteFolderFile).not.toHaveBeenCalled();
 
-    vi.mocked(deleteFolderFile).mockImplementationOnce(async () => disk.set("/n", []));
+    vi.mocked(deleteFolderFile).mockImplementationOnce(async () => {
+      disk.set("/n", []);
+    });
     await act(async () => fireEvent.click(screen.getByTestId("confirm-delete")));
     expect(screen.queryByTestId("confirm-dialog")).toBeNull();
     expect(deleteFolderFile).toHaveBeenCalledWith(ws.root, "x.md");
