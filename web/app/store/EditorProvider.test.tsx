@@ -1,0 +1,466 @@
+import { act, cleanup, render, renderHook } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+const shell = vi.hoisted(() => ({
+  desktop: false,
+  invoke: vi.fn<(name: string, args?: Record<string, unknown>) => Promise<unknown>>(),
+  setTitle: vi.fn<(title: string) => Promise<void>>(),
+  destroy: vi.fn<() => Promise<void>>(),
+  windowLoad: null as Promise<unknown> | null,
+  open: vi.fn<(options: unknown) => Promise<unknown>>(),
+  save: vi.fn<(options: unknown) => Promise<unknown>>(),
+}));
+
+vi.mock("../../shell", () => ({
+  isDesktop: () => shell.desktop,
+  invoke: (name: string, args?: Record<string, unknown>) => shell.invoke(name, args),
+  loadWindow: () => shell.windowLoad ?? Promise.resolve({ setTitle: shell.setTitle, destroy: shell.destroy }),
+  loadDialog: async () => ({ open: shell.open, save: shell.save }),
+}));
+
+import { GUIDE_TEXT } from "../guide";
+import { EditorProvider, useEditor, type EditorApi } from "./EditorProvider";
+import { createTab, isDirty } from "./editorReducer";
+import { SESSION_KEY, serializeSession } from "./session";
+import { SESSION_NOT_KEPT_TOAST } from "./toast";
+
+function deferred<T>() {
+  let resolve!: (value: T) => void;
+  let reject!: (error: unknown) => void;
+  const promise = new Promise<T>((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
+
+function storeSession(tabs: ReturnType<typeof createTab>[], activeId: string | null = tabs[0]?.id ?? null, theme = "system" as const) {
+  localStorage.setItem(SESSION_KEY, JSON.stringify(serializeSession({ tabs, activeId, theme })));
+}
+
+function mountStore() {
+  const hook = renderHook(() => useEditor(), { wrapper: EditorProvider });
+  const api = (): EditorApi => hook.result.current;
+  return { ...hook, api };
+}
+
+const storedRecord = () => JSON.parse(localStorage.getItem(SESSION_KEY) ?? "null");
+
+beforeEach(() => {
+  localStorage.clear();
+  shell.desktop = false;
+  shell.windowLoad = null;
+  for (const fn of [shell.invoke, shell.setTitle, shell.destroy, shell.open, shell.save]) fn.mockReset();
+  shell.setTitle.mockResolvedValue(undefined);
+  shell.destroy.mockResolvedValue(undefined);
+});
+
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+});
+
+describe("start", () => {
+  it("gives one clean Untitled tab on the first start and names the window", () => {
+    const { api } = mountStore();
+    expect(api().hydrated).toBe(true);
+    expect(api().state.tabs).toHaveLength(1);
+    expect(api().active).toMatchObject({ path: null, markdown: "", mode: "rich" });
+    expect(api().state.theme).toBe("system");
+    expect(document.title).toBe("Untitled \u2014 Lumora");
+  });
+
+  it("throws outside the provider", () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    expect(() => renderHook(() => useEditor())).toThrow("useEditor must be used inside EditorProvider");
+  });
+
+  it("re-reads clean desktop files and names the missing one", async () => {
+    shell.desktop = true;
+    const fresh = createTab({ path: "/n/changed.md", markdown: "old" });
+    const gone = createTab({ path: "/n/gone.md", markdown: "kept" });
+    storeSession([fresh, gone], gone.id);
+    shell.invoke.mockImplementation(async (name, args) => {
+      if (name === "read_text_file" && args?.path === "/n/changed.md") return "new text";
+      throw "The system cannot find the file specified. (os error 2)";
+    });
+    const { api } = mountStore();
+    expect(api().hydrated).toBe(false);
+    await act(async () => {});
+    expect(api().state.tabs.map((t) => [t.markdown, isDirty(t)])).toEqual([
+      ["new text", false],
+      ["kept", true],
+    ]);
+    expect(api().active?.id).toBe(gone.id);
+    expect(api().state.toast).toBe("gone.md is missing on disk. Save to write it again.");
+  });
+
+  it("never writes the record before the restore has finished", async () => {
+    vi.useFakeTimers();
+    shell.desktop = true;
+    const tab = createTab({ path: "/n/a.md", markdown: "stored" });
+    storeSession([tab]);
+    const before = localStorage.getItem(SESSION_KEY);
+    const read = deferred<string>();
+    shell.invoke.mockReturnValue(read.promise);
+    const { api, unmount } = mountStore();
+    act(() => api().newTab());
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(1000);
+      window.dispatchEvent(new Event("pagehide"));
+    });
+    api().saveSessionNow();
+    expect(localStorage.getItem(SESSION_KEY)).toBe(before);
+    unmount();
+    read.resolve("late");
+    await act(async () => {});
+    expect(localStorage.getItem(SESSION_KEY)).toBe(before);
+  });
+});
+
+describe("opening documents", () => {
+  it("activates the last of a batch and never makes two tabs for one absolute path", () => {
+    const { api } = mountStore();
+    act(() =>
+      api().openIncoming({
+        docs: [
+          { path: "C:\\Notes\\a.md", token: null, markdown: "a" },
+          { path: "c:\\notes\\A.md", token: null, markdown: "A" },
+          { path: "C:\\Notes\\a.md", token: null, markdown: "again" },
+          { path: "b.md", token: null, markdown: "browser b" },
+          { path: "b.md", token: null, markdown: "browser b twice" },
+        ],
+        warning: "Skipped 1 file that is not markdown.",
+      }),
+    );
+    expect(api().state.tabs.slice(1).map((t) => t.markdown)).toEqual(["a", "A", "browser b", "browser b twice"]);
+    expect(api().active?.markdown).toBe("browser b twice");
+    expect(api().state.toast).toBe("Skipped 1 file that is not markdown.");
+  });
+
+  it("activates an open file without replacing its text; finds browser files by token", () => {
+    const { api } = mountStore();
+    act(() => api().openDocument({ path: "/n/a.md", token: null, markdown: "disk" }));
+    const opened = api().active!;
+    act(() => api().updateMarkdown(opened.id, "edited"));
+    act(() => api().openDocument({ path: "x.md", token: "tok", markdown: "x" }));
+    act(() => api().openIncoming({ docs: [{ path: "/n/a.md", token: null, markdown: "changed on disk" }], warning: null }));
+    expect(api().active).toMatchObject({ id: opened.id, markdown: "edited" });
+    act(() => api().openDocument({ path: "renamed.md", token: "tok", markdown: "y" }));
+    expect(api().active?.path).toBe("x.md");
+    expect(api().state.tabs).toHaveLength(3);
+  });
+
+  it("shows a warning alone when nothing could be opened, and a failed pick as a toast", async () => {
+    shell.desktop = true;
+    const { api } = mountStore();
+    act(() => api().openIncoming({ docs: [], warning: "Skipped 2 files that are not markdown." }));
+    expect(api().state.tabs).toHaveLength(1);
+    expect(api().state.toast).toBe("Skipped 2 files that are not markdown.");
+    shell.open.mockResolvedValue(["/n/big.md"]);
+    shell.invoke.mockRejectedValue("That file is larger than 8 MB.");
+    await act(() => api().open());
+    expect(api().state.toast).toBe("big.md: That file is larger than 8 MB.");
+  });
+
+  it("opens one guide, with the guide text as saved text", () => {
+    const { api } = mountStore();
+    act(() => api().openGuide());
+    act(() => api().newTab());
+    act(() => api().openGuide());
+    const guides = api().state.tabs.filter((t) => t.path === "ondel:guide");
+    expect(guides).toHaveLength(1);
+    expect(api().active?.id).toBe(guides[0].id);
+    expect(guides[0].markdown).toBe(GUIDE_TEXT);
+    expect(isDirty(guides[0])).toBe(false);
+    expect(document.title).toBe("Guide \u2014 Lumora");
+  });
+});
+
+describe("saving a tab", () => {
+  it("keeps text typed during the save unsaved", async () => {
+    shell.desktop = true;
+    const { api } = mountStore();
+    act(() => api().openDocument({ path: "/n/a.md", token: null, markdown: "one" }));
+    const id = api().active!.id;
+    act(() => api().updateMarkdown(id, "two"));
+    const write = deferred<unknown>();
+    shell.invoke.mockReturnValue(write.promise);
+    let saving!: Promise<void>;
+    act(() => {
+      saving = api().save();
+    });
+    act(() => api().updateMarkdown(id, "two and three"));
+    await act(async () => {
+      write.resolve(null);
+      await saving;
+    });
+    expect(shell.invoke).toHaveBeenCalledWith("write_text_file", { path: "/n/a.md", contents: "two" });
+    expect(api().active).toMatchObject({ markdown: "two and three", savedMarkdown: "two" });
+    expect(api().state.toast).toBe("Saved");
+    expect(document.title).toBe("a \u2022 \u2014 Lumora");
+  });
+
+  it("asks where to save a new tab, proposing a name from its heading; a cancel changes nothing", async () => {
+    shell.desktop = true;
+    const { api } = mountStore();
+    const id = api().active!.id;
+    act(() => api().updateMarkdown(id, "# Weekly plan\n"));
+    shell.save.mockResolvedValueOnce(null).mockResolvedValueOnce("/n/plan.md");
+    shell.invoke.mockResolvedValue(null);
+    await act(() => api().save());
+    expect(api().active).toMatchObject({ path: null, savedMarkdown: "" });
+    expect(api().state.toast).toBeNull();
+    await act(() => api().save());
+    expect(shell.save.mock.calls[0][0]).toMatchObject({ defaultPath: "weekly-plan.md" });
+    expect(api().active).toMatchObject({ path: "/n/plan.md", savedMarkdown: "# Weekly plan\n" });
+  });
+
+  it("shows a host refusal and keeps the tab as it was", async () => {
+    shell.desktop = true;
+    const { api } = mountStore();
+    act(() => api().openDocument({ path: "/n/a.md", token: null, markdown: "one" }));
+    act(() => api().updateMarkdown(api().active!.id, "two"));
+    shell.invoke.mockRejectedValue("Access is denied. (os error 5)");
+    await act(() => api().save());
+    expect(api().state.toast).toBe("Access is denied. (os error 5)");
+    expect(api().active).toMatchObject({ path: "/n/a.md", savedMarkdown: "one" });
+  });
+});
+
+describe("questions", () => {
+  it("closes a clean tab at once and asks before discarding an unsaved one", () => {
+    const { api } = mountStore();
+    const first = api().active!.id;
+    act(() => api().openDocument({ path: "/n/Plans.md", token: null, markdown: "p" }));
+    const plans = api().active!.id;
+    act(() => api().updateMarkdown(plans, "changed"));
+    act(() => api().closeTab(plans));
+    expect(api().state.confirm).toEqual({
+      title: "Discard unsaved changes?",
+      message: "Plans has changes that are not saved.",
+      confirmLabel: "Discard",
+      cancelLabel: "Keep editing",
+    });
+    act(() => api().acceptConfirm());
+    expect(api().state.confirm).toBeNull();
+    expect(api().state.tabs.map((t) => t.id)).toEqual([first]);
+    act(() => api().closeTab(first));
+    expect(api().state.tabs).toEqual([]);
+    expect(document.title).toBe("Lumora");
+  });
+
+  it("asks before quitting with unsaved tabs, replacing a pending close question", () => {
+    shell.desktop = true;
+    const { api } = mountStore();
+    expect(api().requestQuit()).toBe(false);
+    const a = api().active!.id;
+    act(() => api().updateMarkdown(a, "# Alpha"));
+    act(() => api().closeTab(a));
+    let raised = false;
+    act(() => {
+      raised = api().requestQuit();
+    });
+    expect(raised).toBe(true);
+    expect(api().state.confirm?.message).toBe("Alpha has changes that are not saved.");
+    act(() => api().newTab());
+    act(() => api().updateMarkdown(api().active!.id, "more"));
+    act(() => void api().requestQuit());
+    expect(api().state.confirm).toMatchObject({
+      title: "Quit without saving?",
+      message: "2 documents have changes that are not saved.",
+      confirmLabel: "Quit without saving",
+      cancelLabel: "Keep editing",
+    });
+    expect(api().quitAllowed()).toBe(false);
+    act(() => api().dismissConfirm());
+    expect(api().quitAllowed()).toBe(false);
+    act(() => void api().requestQuit());
+    act(() => api().acceptConfirm());
+    expect(api().quitAllowed()).toBe(true);
+    expect(api().state.tabs).toHaveLength(2);
+    return vi.waitFor(() => expect(shell.destroy).toHaveBeenCalledOnce());
+  });
+
+  it("discards every tab of a deleted file", () => {
+    const { api } = mountStore();
+    act(() => api().openDocument({ path: "/n/a.md", token: null, markdown: "a" }));
+    act(() => api().openDocument({ path: "b.md", token: "tb", markdown: "b" }));
+    act(() => api().discardDocument("/n/a.md", "tb"));
+    expect(api().state.tabs.map((t) => t.path)).toEqual([null]);
+  });
+});
+
+describe("adoptNormalized", () => {
+  it.each([
+    // text, saved, normalized -> markdown, saved
+    ["a  b", "a  b", "a b", "a b", "a b"],
+    ["typed", "saved", "saved", "saved", "saved"],
+    ["typed", "saved", "typed!", "typed!", "saved"],
+    ["same", "same", "same", "same", "same"],
+  ])("%j (saved %j) normalized to %j", (markdown, savedMarkdown, normalized, after, afterSaved) => {
+    storeSession([createTab({ markdown, savedMarkdown })]);
+    const { api } = mountStore();
+    const before = api().state;
+    act(() => api().adoptNormalized(api().active!.id, normalized));
+    expect(api().active).toMatchObject({ markdown: after, savedMarkdown: afterSaved });
+    if (markdown === normalized) expect(api().state).toBe(before);
+  });
+});
+
+describe("timers", () => {
+  it("hides a toast 2,400 ms after it first showed, even when repeated", () => {
+    vi.useFakeTimers();
+    const { api } = mountStore();
+    act(() => api().notify("Saved"));
+    act(() => vi.advanceTimersByTime(1000));
+    act(() => api().notify("Saved"));
+    act(() => vi.advanceTimersByTime(1399));
+    expect(api().state.toast).toBe("Saved");
+    act(() => vi.advanceTimersByTime(1));
+    expect(api().state.toast).toBeNull();
+    act(() => api().notify("One"));
+    act(() => vi.advanceTimersByTime(2000));
+    act(() => api().notify("Two"));
+    act(() => vi.advanceTimersByTime(2000));
+    expect(api().state.toast).toBe("Two");
+  });
+
+  it("saves once, 200 ms after the last of a burst of changes, and not for a toast", () => {
+    vi.useFakeTimers();
+    const setItem = vi.spyOn(Storage.prototype, "setItem");
+    const { api } = mountStore();
+    act(() => vi.advanceTimersByTime(500));
+    setItem.mockClear();
+    const id = api().active!.id;
+    for (let i = 1; i <= 10; i++) {
+      act(() => api().updateMarkdown(id, "x".repeat(i)));
+      act(() => vi.advanceTimersByTime(50));
+    }
+    expect(setItem).not.toHaveBeenCalled();
+    act(() => vi.advanceTimersByTime(150));
+    expect(setItem).toHaveBeenCalledOnce();
+    expect(storedRecord().tabs[0].markdown).toBe("xxxxxxxxxx");
+    act(() => api().notify("hello"));
+    act(() => vi.advanceTimersByTime(1000));
+    expect(setItem).toHaveBeenCalledOnce();
+    act(() => api().newTab());
+    act(() => api().activate(id));
+    act(() => vi.advanceTimersByTime(200));
+    expect(setItem).toHaveBeenCalledTimes(2);
+    expect(storedRecord().activeIndex).toBe(0);
+    window.dispatchEvent(new Event("pagehide"));
+    expect(setItem).toHaveBeenCalledTimes(3);
+  });
+
+  it("sends only the newest title to the desktop window", async () => {
+    shell.desktop = true;
+    const load = deferred<unknown>();
+    shell.windowLoad = load.promise;
+    const { api } = mountStore();
+    act(() => api().updateMarkdown(api().active!.id, "# First"));
+    act(() => api().updateMarkdown(api().active!.id, "# Second"));
+    await act(async () => load.resolve({ setTitle: shell.setTitle, destroy: shell.destroy }));
+    expect(shell.setTitle.mock.calls).toEqual([["Second \u2022 \u2014 Lumora"]]);
+  });
+});
+
+describe("a session that local storage refuses", () => {
+  function refuseOver(limit: number) {
+    const real = Storage.prototype.setItem;
+    return vi.spyOn(Storage.prototype, "setItem").mockImplementation(function (this: Storage, key: string, value: string) {
+      if (value.length > limit) throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
+      real.call(this, key, value);
+    });
+  }
+
+  it("warns once while text is unsaved, and again only after a save succeeded", () => {
+    vi.useFakeTimers();
+    refuseOver(2000);
+    const { api } = mountStore();
+    const id = api().active!.id;
+    const settle = () => act(() => vi.advanceTimersByTime(200));
+    settle();
+    act(() => api().updateMarkdown(id, "big ".repeat(1000)));
+    settle();
+    expect(api().state.toast).toBe(SESSION_NOT_KEPT_TOAST);
+    expect(storedRecord().tabs[0].markdown).toBe("");
+    act(() => api().notify(null));
+    act(() => api().updateMarkdown(id, "bigger ".repeat(1000)));
+    settle();
+    expect(api().state.toast).toBeNull();
+    act(() => api().updateMarkdown(id, "small"));
+    settle();
+    expect(storedRecord().tabs[0].markdown).toBe("small");
+    act(() => api().updateMarkdown(id, "big again ".repeat(1000)));
+    settle();
+    expect(api().state.toast).toBe(SESSION_NOT_KEPT_TOAST);
+  });
+
+  it("stays quiet when every tab is saved", () => {
+    vi.useFakeTimers();
+    refuseOver(2000);
+    const { api } = mountStore();
+    act(() => api().openDocument({ path: "/n/big.md", token: null, markdown: "clean ".repeat(1000) }));
+    act(() => vi.advanceTimersByTime(200));
+    expect(api().state.toast).toBeNull();
+  });
+});
+
+describe("themes in the store", () => {
+  it("follows the system scheme only under system, and cycles", () => {
+    let dark = false;
+    const listeners = new Set<() => void>();
+    vi.stubGlobal("matchMedia", () => ({
+      get matches() {
+        return dark;
+      },
+      addEventListener: (_: string, l: () => void) => listeners.add(l),
+      removeEventListener: (_: string, l: () => void) => listeners.delete(l),
+    }));
+    try {
+      const { api } = mountStore();
+      const root = document.documentElement;
+      expect(api().resolvedTheme).toBe("light");
+      dark = true;
+      act(() => listeners.forEach((l) => l()));
+      expect(root.dataset.theme).toBe("dark");
+      expect(root.dataset.themePreference).toBe("system");
+      expect(api().resolvedTheme).toBe("dark");
+      const tabs = api().state.tabs;
+      act(() => api().cycleTheme());
+      expect(api().state.theme).toBe("light");
+      expect(api().state.tabs).toBe(tabs);
+      dark = false;
+      act(() => listeners.forEach((l) => l()));
+      dark = true;
+      act(() => listeners.forEach((l) => l()));
+      expect(root.dataset.theme).toBe("light");
+      act(() => api().cycleTheme());
+      act(() => api().cycleTheme());
+      expect(api().state.theme).toBe("system");
+      expect(root.dataset.theme).toBe("dark");
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
+  it("keeps command identities for the provider's life", () => {
+    const seen: EditorApi[] = [];
+    function Probe() {
+      seen.push(useEditor());
+      return null;
+    }
+    render(
+      <EditorProvider>
+        <Probe />
+      </EditorProvider>,
+    );
+    act(() => seen[seen.length - 1].newTab());
+    const [first, last] = [seen[0], seen[seen.length - 1]];
+    expect(last).not.toBe(first);
+    for (const key of ["newTab", "open", "save", "closeTab", "updateMarkdown", "notify", "openIncoming"] as const) {
+      expect(last[key]).toBe(first[key]);
+    }
+  });
+});
