@@ -200,7 +200,7 @@ describe("opening in a browser", () => {
       { kind: "file", getAsFile: () => null, getAsFileSystemHandle: async () => writable.handle },
       { kind: "file", getAsFile: () => null, getAsFileSystemHandle: async () => readOnly.handle },
       { kind: "file", getAsFile: () => new File(["plain"], "p.markdown") },
-      { kind: "file", getAsFile: () => new File([""], "Folder"), getAsFileSystemHandle: async () => ({ kind: "directory", name: "Folder" }) },
+      { kind: "file", getAsFile: () => new File([""], "Folder"), getAsFileSystemHandle: async () => ({ kind: "directory" as const, name: "Folder" }) },
       { kind: "file", getAsFile: () => null, getAsFileSystemHandle: async () => memoryHandle("pic.png").handle },
     ];
     const result = await readDroppedItems({ items });
