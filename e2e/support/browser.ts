@@ -31,7 +31,8 @@ export const CHROMIUM_ARGS = [
   "--disable-sync",
 ];
 
-export const DEFAULT_DIST = fileURLToPath(new URL("../../dist", import.meta.url));
+/** The built page: dist/ of the repository, or LUMORA_DIST (handy to test a private build). */
+export const DEFAULT_DIST = process.env.LUMORA_DIST || fileURLToPath(new URL("../../dist", import.meta.url));
 
 const CONTENT_TYPES: Record<string, string> = {
   ".html": "text/html; charset=utf-8",
