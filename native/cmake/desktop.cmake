@@ -1,0 +1,1 @@
+# Linux desktop integration: the desktop entry and icons (filled in below).

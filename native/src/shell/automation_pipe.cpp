@@ -1,0 +1,74 @@
+#include "shell/automation_pipe.h"
+
+#include <glib.h>
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+namespace lumora::shell {
+namespace {
+
+using nlohmann::json;
+
+void send(const json& line) {
+  std::printf("@@lumora %s\n", line.dump(-1, ' ', false, json::error_handler_t::replace).c_str());
+  std::fflush(stdout);
+}
+
+std::int64_t now_ms() { return g_get_monotonic_time() / 1000; }
+
+void handle(Shell& shell, const std::string& text) {
+  json request = json::parse(text, nullptr, false);
+  if (!request.is_object()) return send({{"ok", false}, {"error", "bad request"}});
+  const json id = request.value("id", json());
+  const std::string op = request.value("op", "");
+  if (op == "eval") {
+    shell.evaluate(request.value("body", ""), [id](bool ok, std::string result) {
+      if (ok) {
+        send({{"id", id}, {"ok", true}, {"value", json::parse(result, nullptr, false)}});
+      } else {
+        send({{"id", id}, {"ok", false}, {"error", result}});
+      }
+    });
+  } else if (op == "state") {
+    send({{"id", id}, {"ok", true}, {"value", json::parse(shell.window_state_json())}});
+  } else if (op == "navigate") {
+    shell.navigate(request.value("uri", ""));
+    send({{"id", id}, {"ok", true}, {"value", nullptr}});
+  } else if (op == "close") {
+    shell.request_close();
+    send({{"id", id}, {"ok", true}, {"value", nullptr}});
+  } else {
+    send({{"id", id}, {"ok", false}, {"error", "unknown op " + op}});
+  }
+}
+
+}  // namespace
+
+void start_control_pipe(Shell& shell, const std::string& channel_key) {
+  shell.observe([](const std::string& event, const std::string& detail) {
+    json line = {{"event", event}, {"ms", now_ms()}};
+    if (!detail.empty()) line["uri"] = detail;
+    send(line);
+  });
+  GIOChannel* input = g_io_channel_unix_new(0);
+  g_io_channel_set_encoding(input, nullptr, nullptr);
+  g_io_add_watch(
+      input, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+      [](GIOChannel* channel, GIOCondition, gpointer data) -> gboolean {
+        gchar* line = nullptr;
+        gsize length = 0;
+        const GIOStatus status = g_io_channel_read_line(channel, &line, &length, nullptr, nullptr);
+        if (status == G_IO_STATUS_NORMAL && line) {
+          handle(*static_cast<Shell*>(data), std::string(line, length));
+          g_free(line);
+          return TRUE;
+        }
+        g_free(line);
+        return status == G_IO_STATUS_AGAIN;
+      },
+      &shell);
+  send({{"event", "ready"}, {"key", channel_key}, {"ms", now_ms()}});
+}
+
+}  // namespace lumora::shell

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include "shell/shell.h"
+
+namespace lumora::shell {
+
+// The test build's control pipe: one JSON request a line on standard input, one answer a
+// line on standard output prefixed with "@@lumora ". Requests:
+//   {"id":1,"op":"eval","body":"return 1+1"}   runs an async function body in the top page
+//   {"id":2,"op":"state"}                      window title, visibility, X id, geometry, uri
+//   {"id":3,"op":"navigate","uri":"..."}       loads another address in the web view
+//   {"id":4,"op":"close"}                      asks the window to close, as its close button
+// Unprompted lines: {"event":"ready","key":...}, {"event":"shown"}, {"event":"loaded","uri":...}.
+void start_control_pipe(Shell& shell, const std::string& channel_key);
+
+}  // namespace lumora::shell

@@ -1,2 +1,0 @@
-// The GTK/WebKitGTK shell lands here.
-namespace lumora::shell {}
