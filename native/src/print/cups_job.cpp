@@ -1,0 +1,228 @@
+#include "print/cups_job.h"
+
+#include <cups/cups.h>
+
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+namespace lumora::print {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct DestDeleter {
+  void operator()(cups_dest_t* d) const { cupsFreeDests(1, d); }
+};
+struct HttpDeleter {
+  void operator()(http_t* h) const { httpClose(h); }
+};
+struct InfoDeleter {
+  void operator()(cups_dinfo_t* i) const { cupsFreeDestInfo(i); }
+};
+struct IppDeleter {
+  void operator()(ipp_t* i) const { ippDelete(i); }
+};
+using DestPtr = std::unique_ptr<cups_dest_t, DestDeleter>;
+using HttpPtr = std::unique_ptr<http_t, HttpDeleter>;
+using InfoPtr = std::unique_ptr<cups_dinfo_t, InfoDeleter>;
+using IppPtr = std::unique_ptr<ipp_t, IppDeleter>;
+
+class Options {
+ public:
+  ~Options() { cupsFreeOptions(count_, options_); }
+  void add(const std::string& name, const std::string& value) {
+    count_ = cupsAddOption(name.c_str(), value.c_str(), count_, &options_);
+  }
+  int count() const { return count_; }
+  cups_option_t* get() const { return options_; }
+
+ private:
+  int count_ = 0;
+  cups_option_t* options_ = nullptr;
+};
+
+DestPtr find_destination(const std::string& printer) {
+  if (printer.empty()) return DestPtr(cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr));
+  const size_t slash = printer.find('/');
+  const std::string queue = printer.substr(0, slash);
+  const std::string instance = slash == std::string::npos ? "" : printer.substr(slash + 1);
+  return DestPtr(cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), instance.empty() ? nullptr : instance.c_str()));
+}
+
+bool unavailable_status(ipp_status_t status) {
+  return status == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS || status == IPP_STATUS_ERROR_NOT_FOUND ||
+         status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || status == IPP_STATUS_ERROR_PRINTER_IS_DEACTIVATED;
+}
+
+struct PrinterState {
+  bool readable = false;
+  int state = 0;  // 3 idle, 4 processing, 5 stopped
+  bool accepting = true;
+};
+
+PrinterState printer_state(http_t* http, const char* uri) {
+  IppPtr request(ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES));
+  ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  static const char* const wanted[] = {"printer-state", "printer-is-accepting-jobs"};
+  ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
+  IppPtr response(cupsDoRequest(http, request.release(), "/"));
+  PrinterState out;
+  if (!response || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) return out;
+  out.readable = true;
+  if (ipp_attribute_t* a = ippFindAttribute(response.get(), "printer-state", IPP_TAG_ENUM)) out.state = ippGetInteger(a, 0);
+  if (ipp_attribute_t* a = ippFindAttribute(response.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN)) {
+    out.accepting = ippGetBoolean(a, 0) != 0;
+  }
+  return out;
+}
+
+struct JobState {
+  bool readable = false;
+  int state = 0;
+  std::string progress;  // everything that changes while a job moves on
+};
+
+JobState job_state(http_t* http, const char* printer_uri, int job_id) {
+  IppPtr request(ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES));
+  ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printer_uri);
+  ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job_id);
+  static const char* const wanted[] = {"job-state", "job-state-reasons", "job-impressions-completed",
+                                       "job-media-sheets-completed", "job-k-octets-processed",
+                                       "job-printer-state-message"};
+  ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 6, nullptr, wanted);
+  IppPtr response(cupsDoRequest(http, request.release(), "/"));
+  JobState out;
+  if (!response || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) return out;
+  ipp_attribute_t* state = ippFindAttribute(response.get(), "job-state", IPP_TAG_ENUM);
+  if (!state) return out;
+  out.readable = true;
+  out.state = ippGetInteger(state, 0);
+  for (ipp_attribute_t* a = ippFirstAttribute(response.get()); a; a = ippNextAttribute(response.get())) {
+    char value[512];
+    ippAttributeString(a, value, sizeof value);
+    if (const char* name = ippGetName(a)) out.progress += std::string(name) + "=" + value + "\n";
+  }
+  return out;
+}
+
+void cancel_job(http_t* http, const char* printer_uri, int job_id) {
+  IppPtr request(ippNewRequest(IPP_OP_CANCEL_JOB));
+  ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printer_uri);
+  ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job_id);
+  ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  IppPtr response(cupsDoRequest(http, request.release(), "/"));
+}
+
+bool send_document(http_t* http, cups_dest_t* dest, cups_dinfo_t* info, int job_id, const std::string& path) {
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!file) return false;
+  if (cupsStartDestDocument(http, dest, info, job_id, "document.pdf", CUPS_FORMAT_PDF, 0, nullptr, 1) !=
+      HTTP_STATUS_CONTINUE) {
+    return false;
+  }
+  char buffer[65536];
+  size_t n;
+  bool written = true;
+  while (written && (n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+    written = cupsWriteRequestData(http, buffer, n) == HTTP_STATUS_CONTINUE;
+  }
+  const ipp_status_t finished = cupsFinishDestDocument(http, dest, info);
+  return written && finished <= IPP_STATUS_OK_EVENTS_COMPLETE;
+}
+
+std::chrono::milliseconds poll_interval(Clock::duration elapsed) {
+  using namespace std::chrono_literals;
+  if (elapsed < 2s) return 40ms;
+  if (elapsed < 30s) return 250ms;
+  return 1000ms;
+}
+
+}  // namespace
+
+CupsJobResult submit_and_watch(const std::string& pdf_path, const PrintRequest& request, const std::string& title,
+                               const JobWatch& watch) {
+  CupsJobResult result;
+  DestPtr dest = find_destination(request.printer);
+  if (!dest) {
+    result.outcome = PrintOutcome::printer_unavailable;
+    return result;
+  }
+  // A queue that is stopped or refuses jobs would hold the job rather than print it.
+  const char* state = cupsGetOption("printer-state", dest->num_options, dest->options);
+  const char* accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
+  if ((state && std::string(state) == "5") || (accepting && std::string(accepting) == "false")) {
+    result.outcome = PrintOutcome::printer_unavailable;
+    return result;
+  }
+  HttpPtr http(cupsConnectDest(dest.get(), CUPS_DEST_FLAGS_NONE, 30000, nullptr, nullptr, 0, nullptr, nullptr));
+  if (!http) {
+    result.outcome = PrintOutcome::printer_unavailable;
+    return result;
+  }
+  InfoPtr info(cupsCopyDestInfo(http.get(), dest.get()));
+  Options options;
+  for (const auto& [name, value] : job_options(request)) options.add(name, value);
+  int job_id = 0;
+  const ipp_status_t created =
+      cupsCreateDestJob(http.get(), dest.get(), info.get(), &job_id, title.c_str(), options.count(), options.get());
+  if (created > IPP_STATUS_OK_EVENTS_COMPLETE || job_id <= 0) {
+    result.outcome = unavailable_status(created) ? PrintOutcome::printer_unavailable : PrintOutcome::not_finished;
+    return result;
+  }
+  result.job_id = job_id;
+  const char* uri_option = cupsGetOption("printer-uri-supported", dest->num_options, dest->options);
+  char uri[1024];
+  if (uri_option) {
+    std::snprintf(uri, sizeof uri, "%s", uri_option);
+  } else {
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s", dest->name);
+  }
+  if (!send_document(http.get(), dest.get(), info.get(), job_id, pdf_path)) {
+    cancel_job(http.get(), uri, job_id);
+    result.outcome = PrintOutcome::not_finished;
+    return result;
+  }
+
+  const auto start = Clock::now();
+  auto last_change = start;
+  std::string last_seen;
+  int unreadable = 0;
+  while (true) {
+    const JobState job = job_state(http.get(), uri, job_id);
+    if (!job.readable) {
+      // A job whose state can no longer be read is given up after a few tries.
+      if (++unreadable >= 3) return result;
+    } else {
+      unreadable = 0;
+      switch (job.state) {
+        case IPP_JSTATE_COMPLETED: result.outcome = PrintOutcome::printed; return result;
+        case IPP_JSTATE_ABORTED:
+        case IPP_JSTATE_CANCELED: return result;
+        case IPP_JSTATE_PENDING:
+        case IPP_JSTATE_HELD:
+        case IPP_JSTATE_STOPPED: {
+          const PrinterState printer = printer_state(http.get(), uri);
+          if (printer.readable && (printer.state == IPP_PSTATE_STOPPED || !printer.accepting)) {
+            cancel_job(http.get(), uri, job_id);
+            result.outcome = PrintOutcome::printer_unavailable;
+            return result;
+          }
+          break;
+        }
+        default: break;
+      }
+      if (job.progress != last_seen) {
+        last_seen = job.progress;
+        last_change = Clock::now();
+      }
+    }
+    if (Clock::now() - last_change > watch.stall_limit) {
+      cancel_job(http.get(), uri, job_id);
+      return result;
+    }
+    std::this_thread::sleep_for(poll_interval(Clock::now() - start));
+  }
+}
+
+}  // namespace lumora::print

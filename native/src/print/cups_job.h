@@ -1,0 +1,27 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "print/page_layout.h"
+#include "print/print_job.h"
+
+namespace lumora::print {
+
+struct JobWatch {
+  // A job whose state, progress and printer state stay unchanged this long has stalled.
+  std::chrono::milliseconds stall_limit = std::chrono::minutes(10);
+};
+
+struct CupsJobResult {
+  PrintOutcome outcome = PrintOutcome::not_finished;
+  int job_id = 0;  // 0 when no job was created
+};
+
+// Submits the finished PDF to the request's destination (its default when the name is
+// empty) and watches the job until it has ended. Blocks: run it off the main thread.
+// The printer name reaches CUPS only as a destination name.
+CupsJobResult submit_and_watch(const std::string& pdf_path, const PrintRequest& request, const std::string& title,
+                               const JobWatch& watch = {});
+
+}  // namespace lumora::print
