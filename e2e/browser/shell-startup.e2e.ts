@@ -1,0 +1,112 @@
+// Page start-up in real Chromium: the theme bootstrap before the first paint and the reveal calls.
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { startBrowser, type BrowserHarness } from "../support/browser";
+
+let h: BrowserHarness;
+beforeAll(async () => {
+  h = await startBrowser({ dist: process.env.LUMORA_DIST });
+});
+afterEach(() => h.closePages());
+afterAll(() => h.stop());
+
+// Runs before the page's own scripts; the first inline script of the page is the bootstrap, so
+// a MutationObserver on the root sees what it wrote before any module runs.
+const STORE = (text: string | null) =>
+  text === null ? "" : `localStorage.setItem("ondel.session.v1", ${JSON.stringify(text)});`;
+const WATCH_FIRST_THEME = `
+  window.__firstTheme = null;
+  new MutationObserver((_, observer) => {
+    const theme = document.documentElement.getAttribute("data-theme");
+    if (theme && window.__firstTheme === null) {
+      window.__firstTheme = { theme, scheme: document.documentElement.style.colorScheme, bundle: !!document.querySelector(".app") };
+      observer.disconnect();
+    }
+  }).observe(document, { subtree: true, attributes: true, attributeFilter: ["data-theme"] });
+`;
+
+async function start(stored: string | null, colorScheme: "light" | "dark"): Promise<Page> {
+  return h.openApp({
+    initScript: STORE(stored) + WATCH_FIRST_THEME,
+    context: { colorScheme },
+    waitFor: ".tab[aria-selected=true]",
+  });
+}
+const first = (page: Page) => page.evaluate(() => (window as unknown as { __firstTheme: unknown }).__firstTheme);
+const now = (page: Page) => page.evaluate(() => document.documentElement.getAttribute("data-theme"));
+const bodyColour = (page: Page) => page.evaluate(() => getComputedStyle(document.body).backgroundColor);
+
+describe("theme bootstrap", () => {
+  it.each([
+    ["stored dark, light system", JSON.stringify({ version: 1, theme: "dark", tabs: [] }), "light", "dark", "dark"],
+    ["stored light, dark system", JSON.stringify({ version: 1, theme: "light", tabs: [] }), "dark", "light", "light"],
+    ["record without theme, dark system", JSON.stringify({ version: 1, tabs: [] }), "dark", "dark", "dark"],
+    ["unknown theme acts as system", JSON.stringify({ version: 1, theme: "sepia", tabs: [] }), "dark", "dark", "dark"],
+    ["nothing stored, light system", null, "light", "light", "light"],
+    // Unreadable: light at first, then the store applies "system" and the page turns dark.
+    ["text that is not JSON, dark system", "{not json", "dark", "light", "dark"],
+    ["JSON null, dark system", "null", "dark", "light", "dark"],
+  ] as const)("%s", async (_name, stored, system, firstTheme, finalTheme) => {
+    const page = await start(stored, system);
+    const seen = (await first(page)) as { theme: string; scheme: string; bundle: boolean };
+    expect(seen.theme).toBe(firstTheme);
+    expect(seen.bundle).toBe(false);
+    await page.waitForFunction((t) => document.documentElement.getAttribute("data-theme") === t, finalTheme);
+    expect(await now(page)).toBe(finalTheme);
+  });
+
+  it("paints the tray colour of the theme from the inline style", async () => {
+    const page = await start(JSON.stringify({ version: 1, theme: "dark", tabs: [] }), "light");
+    expect(await bodyColour(page)).toBe("rgb(16, 20, 18)");
+    expect((await first(page)) as object).toMatchObject({ scheme: "dark" });
+  });
+});
+
+describe("window reveal", () => {
+  // The host's injected bridge, recorded; `failing` names commands that reject.
+  const bridge = (failing: string[]) => `
+    window.__calls = [];
+    window.__LUMORA_BRIDGE__ = {
+      metadata: { currentWindow: { label: "main" }, currentWebview: { label: "main" } },
+      invoke(name, args) {
+        window.__calls.push([name, args]);
+        return ${JSON.stringify(failing)}.includes(name) ? Promise.reject("refused") : Promise.resolve(null);
+      },
+      listen() { return Promise.resolve(() => {}); },
+    };
+  `;
+  const revealCalls = async (page: Page) => {
+    await page.waitForTimeout(200);
+    const calls = await page.evaluate(() => (window as unknown as { __calls?: [string, unknown][] }).__calls ?? []);
+    return calls.filter(([name]) => /background_color|show|set_focus/.test(name));
+  };
+
+  it("sets both colours, then shows and focuses, strictly in order", async () => {
+    const page = await h.openApp({
+      initScript: STORE(JSON.stringify({ version: 1, theme: "dark", tabs: [] })) + bridge(["plugin:window|set_background_color"]),
+    });
+    expect(await revealCalls(page)).toEqual([
+      ["plugin:window|set_background_color", { label: "main", value: "#101412" }],
+      ["plugin:webview|set_webview_background_color", { label: "main", value: "#101412" }],
+      ["plugin:window|show", { label: "main" }],
+      ["plugin:window|set_focus", { label: "main" }],
+    ]);
+  });
+
+  it("skips the focus when the show is refused, and reports nothing", async () => {
+    const page = await h.openApp({ initScript: bridge(["plugin:window|show"]), context: { colorScheme: "light" } });
+    const calls = await revealCalls(page);
+    expect(calls.map(([name]) => name)).toEqual([
+      "plugin:window|set_background_color",
+      "plugin:webview|set_webview_background_color",
+      "plugin:window|show",
+    ]);
+    expect(calls[0][1]).toEqual({ label: "main", value: "#e4eae6" });
+    expect(h.pageErrors(page).filter((e) => e.includes("refused"))).toEqual([]);
+  });
+
+  it("makes no call in a plain browser", async () => {
+    const page = await h.openApp({ initScript: "window.__calls = [];" });
+    expect(await revealCalls(page)).toEqual([]);
+  });
+});
