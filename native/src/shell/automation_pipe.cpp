@@ -23,7 +23,7 @@ void handle(Shell& shell, const std::string& text) {
   const json id = request.value("id", json());
   const std::string op = request.value("op", "");
   if (op == "eval") {
-    shell.evaluate(request.value("body", ""), [id](bool ok, std::string result) {
+    shell.evaluate(request.value("body", ""), request.value("world", ""), [id](bool ok, std::string result) {
       if (ok) {
         send({{"id", id}, {"ok", true}, {"value", json::parse(result, nullptr, false)}});
       } else {

@@ -9,6 +9,7 @@ namespace lumora::shell {
 // The test build's control pipe: one JSON request a line on standard input, one answer a
 // line on standard output prefixed with "@@lumora ". Requests:
 //   {"id":1,"op":"eval","body":"return 1+1"}   runs an async function body in the top page
+//                                               ("world": a script world's name, else the page's)
 //   {"id":2,"op":"state"}                      window title, visibility, X id, geometry, uri
 //   {"id":3,"op":"navigate","uri":"..."}       loads another address in the web view
 //   {"id":4,"op":"close"}                      asks the window to close, as its close button

@@ -12,34 +12,73 @@ bool is_app_uri(const char* uri) {
 
 namespace {
 
-// The key sits in the outer closure only: no function the page can reach holds it in
-// its source text, and every builtin the bridge needs is taken before the page runs.
-constexpr const char* kBridge = R"JS((function () {
+// The channel's end in the page lives in a world of its own: the message handler exists
+// only there, so no page script, no frame and no other origin can post to it, and the
+// key never enters the page's world. The page's bridge reaches it through DOM events
+// carrying text (the one thing that crosses worlds as it is).
+constexpr const char* kChannel = R"JS((function () {
   "use strict";
   if (window.top !== window || !String(location.href).startsWith("lumora://localhost/")) return;
   var mh = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.lumora;
   if (!mh) return;
   var KEY = "@KEY@";
   var post = mh.postMessage.bind(mh);
+  document.addEventListener("lumora:call", function (e) {
+    var detail = e.detail;
+    if (typeof detail !== "string") return;
+    var cut = detail.indexOf("\n");
+    if (cut < 1) return;
+    var id = detail.slice(0, cut), body = detail.slice(cut + 1);
+    var message = body.charAt(0) === "{" ? '{"key":"' + KEY + '",' + body.slice(1) : body;
+    function answer(text) {
+      document.dispatchEvent(new CustomEvent("lumora:reply", { detail: id + "\n" + text }));
+    }
+    post(message).then(answer, function (err) {
+      answer(JSON.stringify({ ok: false, error: String(err && err.message || err) }));
+    });
+  });
+})();
+)JS";
+
+constexpr const char* kBridge = R"JS((function () {
+  "use strict";
+  if (window.top !== window || !String(location.href).startsWith("lumora://localhost/")) return;
   var stringify = JSON.stringify, parse = JSON.parse;
-  var isView = ArrayBuffer.isView, AB = ArrayBuffer;
-  var PromiseCtor = Promise, StringCtor = String;
+  var isView = ArrayBuffer.isView, AB = ArrayBuffer, StringCtor = String, PromiseCtor = Promise;
+  var dispatch = EventTarget.prototype.dispatchEvent.bind(document);
+  var pending = new Map();
+  var nextCall = 1;
+  document.addEventListener("lumora:reply", function (e) {
+    var detail = e.detail;
+    if (typeof detail !== "string") return;
+    var cut = detail.indexOf("\n");
+    var id = Number(detail.slice(0, cut));
+    var settle = pending.get(id);
+    if (!settle) return;
+    pending.delete(id);
+    settle(detail.slice(cut + 1));
+  });
 
   function invoke(cmd, args) {
     if (args === undefined) args = {};
-    var message;
+    var body;
     try {
-      message = (args instanceof AB || isView(args))
-        ? stringify({ key: KEY, cmd: StringCtor(cmd), bytes: true })
-        : stringify({ key: KEY, cmd: StringCtor(cmd), args: args });
+      body = (args instanceof AB || isView(args))
+        ? stringify({ cmd: StringCtor(cmd), bytes: true })
+        : stringify({ cmd: StringCtor(cmd), args: args });
     } catch (e) {
       return PromiseCtor.reject(StringCtor(e && e.message || e));
     }
-    return post(message).then(function (reply) {
-      var answer = parse(reply);
-      if (answer.ok) return answer.value === undefined ? null : answer.value;
-      throw answer.error;
-    }, function (e) { throw StringCtor(e && e.message || e); });
+    var id = nextCall++;
+    return new PromiseCtor(function (resolve, reject) {
+      pending.set(id, function (text) {
+        var answer;
+        try { answer = parse(text); } catch (e) { return reject("Invalid reply from the host"); }
+        if (answer.ok) resolve(answer.value === undefined ? null : answer.value);
+        else reject(answer.error);
+      });
+      dispatch(new CustomEvent("lumora:call", { detail: id + "\n" + body }));
+    });
   }
 
   var listeners = Object.create(null);
@@ -87,7 +126,7 @@ constexpr const char* kBridge = R"JS((function () {
     for (var i = 0; i < path.length; i++) {
       if (path[i] && typeof path[i].nodeName === "string" && path[i].nodeName.toUpperCase() === "A") { a = path[i]; break; }
     }
-    if (!a || !a.href) return;
+    if (!a || !a.getAttribute("href")) return;
     var target = a.getAttribute("target");
     if (target === null) {
       var base = a.ownerDocument && a.ownerDocument.querySelector("base[target]");
@@ -105,11 +144,13 @@ constexpr const char* kBridge = R"JS((function () {
 
 }  // namespace
 
-std::string page_scripts(const std::string& channel_key) {
-  std::string script = kBridge;
+std::string channel_script(const std::string& channel_key) {
+  std::string script = kChannel;
   // Z85 has no quote or backslash, so the key sits in a string literal as it is.
   script.replace(script.find("@KEY@"), 5, channel_key);
   return script;
 }
+
+std::string page_scripts() { return kBridge; }
 
 }  // namespace lumora::shell

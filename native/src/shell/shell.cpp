@@ -211,17 +211,21 @@ void ShellImpl::create_window() {
 
   content_manager_.reset(webkit_user_content_manager_new());
   webkit_user_content_manager_register_script_message_handler_with_reply(content_manager_.get(), kChannelName,
-                                                                         nullptr);
+                                                                         kChannelWorld);
   g_signal_connect(content_manager_.get(), "script-message-with-reply-received::lumora",
                    G_CALLBACK(SignalThunks::message), this);
-  // Only the app origin's top frame gets the scripts; the script checks again itself.
+  // Only the app origin's top frame gets the scripts; each script checks again itself.
   const std::string app_pattern = std::string(kAppOrigin) + "/*";
   const gchar* allow[] = {app_pattern.c_str(), nullptr};
-  WebKitUserScript* script =
-      webkit_user_script_new(page_scripts(channel_key_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-  webkit_user_content_manager_add_script(content_manager_.get(), script);
-  webkit_user_script_unref(script);
+  WebKitUserScript* channel = webkit_user_script_new_for_world(
+      channel_script(channel_key_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kChannelWorld, allow, nullptr);
+  webkit_user_content_manager_add_script(content_manager_.get(), channel);
+  webkit_user_script_unref(channel);
+  WebKitUserScript* bridge = webkit_user_script_new(page_scripts().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  webkit_user_content_manager_add_script(content_manager_.get(), bridge);
+  webkit_user_script_unref(bridge);
 
   WebKitSettings* web_settings = webkit_settings_new();
   webkit_settings_set_enable_html5_local_storage(web_settings, TRUE);
@@ -434,11 +438,13 @@ void ShellImpl::eval_script(const std::string& script) {
 
 // ---- the test build's operations ----
 
-void ShellImpl::evaluate(const std::string& body, std::function<void(bool, std::string)> done) {
+void ShellImpl::evaluate(const std::string& body, const std::string& world,
+                         std::function<void(bool, std::string)> done) {
   if (!view_) return done(false, "the window is gone");
   auto* callback = new std::function<void(bool, std::string)>(std::move(done));
   webkit_web_view_call_async_javascript_function(
-      view_, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr, nullptr,
+      view_, body.c_str(), static_cast<gssize>(body.size()), nullptr, world.empty() ? nullptr : world.c_str(),
+      nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<std::function<void(bool, std::string)>> cb(
             static_cast<std::function<void(bool, std::string)>*>(data));

@@ -56,8 +56,10 @@ class Builder {
 class Shell {
  public:
   virtual ~Shell() = default;
-  // Runs `body` as an async function in the top page; `done` gets (ok, JSON or message).
-  virtual void evaluate(const std::string& body, std::function<void(bool, std::string)> done) = 0;
+  // Runs `body` as an async function in the top page, in the page's world or the named
+  // one; `done` gets (ok, JSON or message).
+  virtual void evaluate(const std::string& body, const std::string& world,
+                        std::function<void(bool, std::string)> done) = 0;
   virtual void navigate(const std::string& uri) = 0;
   virtual void request_close() = 0;
   // {"title","visible","xid","x","y","width","height","uri"} of the window `main`.

@@ -52,7 +52,8 @@ class ShellImpl final : public Application, public Shell, public app::RunningApp
   // Application
   int run() override;
   // Shell (test build)
-  void evaluate(const std::string& body, std::function<void(bool, std::string)> done) override;
+  void evaluate(const std::string& body, const std::string& world,
+                std::function<void(bool, std::string)> done) override;
   void navigate(const std::string& uri) override;
   void request_close() override;
   std::string window_state_json() override;

@@ -1,0 +1,280 @@
+// Drives the real Lumora executable under X for desktop end-to-end tests.
+//
+//   import { launchDesktop } from "../support/desktop";
+//   const app = await launchDesktop();                  // private HOME and XDG_DATA_HOME
+//   await app.waitForShown();                           // the page revealed the window
+//   const text = await app.invoke("read_text_file", { path }); // through the real channel
+//   // -> { ok: true, value } or { ok: false, error: "<the page's rejection string>" }
+//   const title = await app.evaluate<string>("return document.title"); // async function body
+//   await app.click(120, 40); await app.type("hello"); await app.key("ctrl+s");
+//   const png = await app.screenshot();                 // PNG of the window, path returned
+//   expect(await app.close()).toBe(0);                  // close button; resolves with exit status
+//
+// The executable is the test build `build/lumora-automation` (LUMORA_AUTOMATION_BIN
+// overrides it): the shipped program plus a control pipe on its standard input and output.
+// It uses $DISPLAY (scripts/test.sh exports one Xvfb); without DISPLAY a private Xvfb starts.
+// Pass `dataHome` to reuse a profile across launches (local storage survives a restart).
+import { spawn, spawnSync, type ChildProcess } from "node:child_process";
+import { existsSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { createInterface } from "node:readline";
+import { fileURLToPath } from "node:url";
+
+export const repoRoot = fileURLToPath(new URL("../..", import.meta.url));
+
+export interface WindowState {
+  alive: boolean;
+  title?: string;
+  visible?: boolean;
+  active?: boolean;
+  xid?: number;
+  x?: number;
+  y?: number;
+  width?: number;
+  height?: number;
+  uri?: string;
+}
+
+export type InvokeResult = { ok: true; value: unknown } | { ok: false; error: unknown };
+
+export interface LaunchOptions {
+  /** XDG_DATA_HOME of the run (the web view's profile lives below it); a fresh folder by default. */
+  dataHome?: string;
+  /** Extra environment (e.g. GTK_THEME, CUPS_SERVER). */
+  env?: Record<string, string>;
+  executable?: string;
+}
+
+export interface HostEvent {
+  event: string;
+  ms: number;
+  uri?: string;
+}
+
+export interface DesktopApp {
+  readonly process: ChildProcess;
+  readonly dataHome: string;
+  readonly home: string;
+  readonly display: string;
+  /** The run's channel key (the test build reports it; the page's own scripts hold it). */
+  readonly channelKey: string;
+  /** Every unprompted line so far: "ready", "shown", "loaded". */
+  readonly events: HostEvent[];
+  /** Runs `body` as an async function in the window's top page; resolves with its JSON value. */
+  evaluate<T = unknown>(body: string): Promise<T>;
+  /** Calls window.__LUMORA_BRIDGE__.invoke in the page and reports how the call settled. */
+  invoke(cmd: string, args?: unknown): Promise<InvokeResult>;
+  state(): Promise<WindowState>;
+  navigate(uri: string): Promise<void>;
+  /** Resolves once the event has been seen (including earlier ones). */
+  waitForEvent(event: string, timeoutMs?: number, after?: number): Promise<HostEvent>;
+  waitForShown(timeoutMs?: number): Promise<void>;
+  /** Polls `body` in the page until it returns a truthy value. */
+  waitFor<T = unknown>(body: string, timeoutMs?: number): Promise<T>;
+  click(x: number, y: number, button?: number): Promise<void>;
+  type(text: string): Promise<void>;
+  key(combo: string): Promise<void>;
+  /** Saves a PNG of the window (or of the whole screen while it is hidden); returns its path. */
+  screenshot(file?: string): Promise<string>;
+  /** Asks the window to close as its close button does; resolves with the exit status. */
+  close(timeoutMs?: number): Promise<number | null>;
+  /** Resolves with the exit status once the process ends (null when killed by a signal). */
+  exited(timeoutMs?: number): Promise<number | null>;
+  /** Ends the process and removes the private folders (safe to call twice). */
+  dispose(): Promise<void>;
+}
+
+const PREFIX = "@@lumora ";
+let privateDisplay: { display: string; proc: ChildProcess } | null = null;
+
+async function ensureDisplay(): Promise<string> {
+  if (process.env.DISPLAY) return process.env.DISPLAY;
+  if (privateDisplay) return privateDisplay.display;
+  const start = Math.floor(Math.random() * 40);
+  for (let tries = 0; tries < 40; tries++) {
+    const n = 100 + ((start + tries) % 40);
+    if (existsSync(`/tmp/.X${n}-lock`)) continue;
+    const proc = spawn("Xvfb", [`:${n}`, "-screen", "0", "1280x860x24", "-nolisten", "tcp"], { stdio: "ignore" });
+    for (let i = 0; i < 50; i++) {
+      await sleep(100);
+      if (spawnSync("xdpyinfo", [], { env: { ...process.env, DISPLAY: `:${n}` } }).status === 0) {
+        privateDisplay = { display: `:${n}`, proc };
+        process.once("exit", () => proc.kill());
+        return `:${n}`;
+      }
+    }
+    proc.kill();
+  }
+  throw new Error("could not start Xvfb");
+}
+
+function sleep(ms: number) {
+  return new Promise((r) => setTimeout(r, ms));
+}
+
+export async function launchDesktop(options: LaunchOptions = {}): Promise<DesktopApp> {
+  const executable = options.executable ?? process.env.LUMORA_AUTOMATION_BIN ?? join(repoRoot, "build/lumora-automation");
+  if (!existsSync(executable)) throw new Error(`${executable} is missing: run scripts/build.sh first`);
+  const display = await ensureDisplay();
+  const home = mkdtempSync(join(tmpdir(), "lumora-home-"));
+  const ownData = !options.dataHome;
+  const dataHome = options.dataHome ?? join(home, "data");
+  const env: Record<string, string> = {
+    ...(process.env as Record<string, string>),
+    DISPLAY: display,
+    HOME: home,
+    XDG_DATA_HOME: dataHome,
+    XDG_CACHE_HOME: join(home, "cache"),
+    XDG_CONFIG_HOME: join(home, "config"),
+    NO_AT_BRIDGE: "1",
+    ...options.env,
+  };
+  // No desktop session here: keep GIO and the web engine off the session bus.
+  if (!options.env?.DBUS_SESSION_BUS_ADDRESS) env.DBUS_SESSION_BUS_ADDRESS = "disabled:";
+  const proc = spawn(executable, [], { env, stdio: ["pipe", "pipe", "pipe"] });
+
+  const events: HostEvent[] = [];
+  const pending = new Map<number, { resolve: (v: unknown) => void; reject: (e: Error) => void }>();
+  const eventWaiters: Array<() => void> = [];
+  let nextId = 1;
+  let stderr = "";
+  let exitStatus: number | null | undefined;
+  const exitWaiters: Array<(code: number | null) => void> = [];
+
+  proc.stderr!.on("data", (d) => {
+    stderr = (stderr + d.toString()).slice(-20_000);
+  });
+  createInterface({ input: proc.stdout! }).on("line", (line) => {
+    if (!line.startsWith(PREFIX)) return;
+    const msg = JSON.parse(line.slice(PREFIX.length));
+    if (typeof msg.id === "number") {
+      const waiter = pending.get(msg.id);
+      pending.delete(msg.id);
+      if (msg.ok) waiter?.resolve(msg.value);
+      else waiter?.reject(new Error(String(msg.error)));
+    } else if (msg.event) {
+      events.push(msg);
+      eventWaiters.splice(0).forEach((w) => w());
+    }
+  });
+  proc.on("exit", (code) => {
+    exitStatus = code;
+    for (const [, w] of pending) w.reject(new Error(`lumora exited (${code}) during a request; stderr:\n${stderr}`));
+    pending.clear();
+    exitWaiters.splice(0).forEach((w) => w(code));
+    eventWaiters.splice(0).forEach((w) => w());
+  });
+
+  function request(op: string, fields: Record<string, unknown> = {}): Promise<unknown> {
+    if (exitStatus !== undefined) return Promise.reject(new Error(`lumora has exited (${exitStatus})`));
+    const id = nextId++;
+    return new Promise((resolvePromise, reject) => {
+      pending.set(id, { resolve: resolvePromise, reject });
+      proc.stdin!.write(JSON.stringify({ id, op, ...fields }) + "\n");
+    });
+  }
+
+  async function waitForEvent(event: string, timeoutMs = 30_000, after = 0): Promise<HostEvent> {
+    const deadline = Date.now() + timeoutMs;
+    for (;;) {
+      const found = events.find((e) => e.event === event && e.ms >= after);
+      if (found) return found;
+      if (exitStatus !== undefined) throw new Error(`lumora exited (${exitStatus}) before "${event}"; stderr:\n${stderr}`);
+      const left = deadline - Date.now();
+      if (left <= 0) throw new Error(`no "${event}" from lumora within ${timeoutMs} ms`);
+      await new Promise<void>((r) => {
+        const t = setTimeout(r, left);
+        eventWaiters.push(() => {
+          clearTimeout(t);
+          r();
+        });
+      });
+    }
+  }
+
+  function exited(timeoutMs = 30_000): Promise<number | null> {
+    if (exitStatus !== undefined) return Promise.resolve(exitStatus);
+    return new Promise((r, reject) => {
+      const t = setTimeout(() => reject(new Error(`lumora still running after ${timeoutMs} ms`)), timeoutMs);
+      exitWaiters.push((code) => {
+        clearTimeout(t);
+        r(code);
+      });
+    });
+  }
+
+  const ready = await waitForEvent("ready", 30_000);
+  const xdo = (...args: string[]) => {
+    const r = spawnSync("xdotool", args, { env });
+    if (r.status !== 0) throw new Error(`xdotool ${args.join(" ")} failed: ${r.stderr}`);
+  };
+  const app: DesktopApp = {
+    process: proc,
+    dataHome,
+    home,
+    display,
+    channelKey: (ready as HostEvent & { key: string }).key,
+    events,
+    evaluate: <T>(body: string) => request("eval", { body }) as Promise<T>,
+    invoke: (cmd, args = {}) =>
+      request("eval", {
+        body: `try { return { ok: true, value: await window.__LUMORA_BRIDGE__.invoke(${JSON.stringify(cmd)}, ${JSON.stringify(args)}) }; }
+               catch (e) { return { ok: false, error: e }; }`,
+      }) as Promise<InvokeResult>,
+    state: () => request("state") as Promise<WindowState>,
+    navigate: async (uri) => {
+      await request("navigate", { uri });
+    },
+    waitForEvent,
+    waitForShown: async (timeoutMs = 30_000) => {
+      await waitForEvent("shown", timeoutMs);
+    },
+    waitFor: async <T>(body: string, timeoutMs = 15_000) => {
+      const deadline = Date.now() + timeoutMs;
+      for (;;) {
+        const value = await request("eval", { body }).catch(() => undefined);
+        if (value) return value as T;
+        if (Date.now() > deadline) throw new Error(`timed out waiting for: ${body}`);
+        await sleep(100);
+      }
+    },
+    click: async (x, y, button = 1) => {
+      const s = await app.state();
+      xdo("mousemove", "--sync", String((s.x ?? 0) + x), String((s.y ?? 0) + y));
+      xdo("click", String(button));
+    },
+    type: async (text) => {
+      const s = await app.state();
+      xdo("windowfocus", "--sync", String(s.xid));
+      xdo("type", "--delay", "20", text);
+    },
+    key: async (combo) => {
+      const s = await app.state();
+      xdo("windowfocus", "--sync", String(s.xid));
+      xdo("key", combo);
+    },
+    screenshot: async (file) => {
+      const s = await app.state();
+      const out = file ?? join(home, `shot-${Date.now()}.png`);
+      const target = s.visible && s.xid ? String(s.xid) : "root";
+      const r = spawnSync("import", ["-window", target, out], { env });
+      if (r.status !== 0) throw new Error(`import failed: ${r.stderr}`);
+      return out;
+    },
+    close: async (timeoutMs = 30_000) => {
+      await request("close").catch(() => undefined);
+      return exited(timeoutMs);
+    },
+    exited,
+    dispose: async () => {
+      if (exitStatus === undefined) {
+        proc.kill("SIGKILL");
+        await exited(5_000).catch(() => undefined);
+      }
+      rmSync(home, { recursive: true, force: true });
+      if (ownData) rmSync(dataHome, { recursive: true, force: true });
+    },
+  };
+  return app;
+}
