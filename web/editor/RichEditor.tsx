@@ -6,7 +6,8 @@ import { useEffect, useRef, useState } from "react";
 import type { Crepe } from "@milkdown/crepe";
 import { editorViewCtx } from "@milkdown/kit/core";
 import type { Transaction } from "@milkdown/kit/prose/state";
-import { fromEditorMarkdown, toEditorMarkdown } from "./blankLines";
+import { newlineOf, toEditorMarkdown, type Newline } from "./blankLines";
+import { documentText } from "./writeBack";
 import { createKit } from "./kit";
 
 export interface RichEditorProps {
@@ -21,10 +22,10 @@ export interface RichEditorProps {
 
 const START_FAILURE = "The editor could not start.";
 
-function serialise(crepe: Crepe): string | null {
+function serialise(crepe: Crepe, newline: Newline): string | null {
   try {
     const text = crepe.getMarkdown();
-    return typeof text === "string" ? fromEditorMarkdown(text) : null;
+    return typeof text === "string" ? documentText(text, newline) : null;
   } catch {
     return null;
   }
@@ -43,6 +44,7 @@ export function RichEditor(props: RichEditorProps) {
     if (!root) return;
     const start = pending.current ?? latest.current.initialMarkdown;
     pending.current = null;
+    const newline = newlineOf(start);
     let alive = true;
     let destroyed = false;
     let changed = false;
@@ -83,11 +85,11 @@ export function RichEditor(props: RichEditorProps) {
             dispatch(tr);
             if (!alive || !tr.docChanged || tr.getMeta("addToHistory") === false) return;
             changed = true;
-            const text = serialise(crepe);
+            const text = serialise(crepe, newline);
             if (text !== null) latest.current.onChange(text);
           };
         });
-        const first = serialise(crepe);
+        const first = serialise(crepe, newline);
         if (first !== null) ready(first);
         root.querySelector<HTMLElement>(".ProseMirror")?.focus();
       })
@@ -100,7 +102,7 @@ export function RichEditor(props: RichEditorProps) {
 
     return () => {
       alive = false;
-      const text = serialise(crepe);
+      const text = serialise(crepe, newline);
       if (text !== null) {
         pending.current = text;
         if (changed) latest.current.onChange(text);

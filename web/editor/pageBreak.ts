@@ -70,8 +70,10 @@ export const pageBreakInputRule = $inputRule(
     }),
 );
 
-// Shared by the page-break and diagram insert commands: the block, then an empty
-// paragraph after it for the cursor.
+// Shared by the page-break and diagram insert commands: the block at the selection, then an
+// empty paragraph after it holding the cursor. Replacing the selection leaves a node selection
+// on an atom block, so the paragraph is placed after the block itself, not at the selection's
+// start (which would put it, and the cursor, above the new block).
 export function insertBlockWithParagraph(makeBlock: (schema: Schema) => ProseNode | null): Command {
   return (state, dispatch) => {
     if (!dispatch) return true;
@@ -79,9 +81,15 @@ export function insertBlockWithParagraph(makeBlock: (schema: Schema) => ProseNod
     const block = makeBlock(state.schema);
     if (!block || !paragraph) return false;
     const tr = state.tr.replaceSelectionWith(block);
-    const at = tr.selection.from;
-    tr.insert(at, paragraph.create());
-    const found = TextSelection.findFrom(tr.doc.resolve(at), 1, true);
+    let after = tr.selection.to;
+    const from = Math.min(tr.mapping.map(state.selection.from, -1), tr.selection.from);
+    tr.doc.nodesBetween(from, Math.min(tr.doc.content.size, tr.selection.to + 1), (node, pos) => {
+      if (node === block) after = pos + node.nodeSize;
+      return node !== block;
+    });
+    const next = tr.doc.resolve(after).nodeAfter;
+    if (!(next?.type === paragraph && next.content.size === 0)) tr.insert(after, paragraph.create());
+    const found = TextSelection.findFrom(tr.doc.resolve(after), 1, true);
     if (found) tr.setSelection(found);
     dispatch(tr.scrollIntoView());
     return true;
