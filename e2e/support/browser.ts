@@ -160,7 +160,7 @@ export interface BrowserHarness {
   newPage(options?: Omit<OpenOptions, "path" | "waitFor">): Promise<Page>;
   /** A fresh context with one page at the app (baseUrl + path), after its load event. */
   openApp(options?: OpenOptions): Promise<Page>;
-  /** Uncaught page errors and console errors seen by this page so far. */
+  /** Uncaught page errors, console errors and failed responses (with address) seen by this page so far. */
   pageErrors(page: Page): string[];
   /** Closes every context opened since the last call (use in afterEach). */
   closePages(): Promise<void>;
@@ -189,7 +189,11 @@ export async function startBrowser(options: { dist?: string } = {}): Promise<Bro
     errors.set(page, list);
     page.on("pageerror", (err) => list.push(`pageerror: ${err.message}`));
     page.on("console", (msg) => {
-      if (msg.type() === "error") list.push(`console: ${msg.text()}`);
+      // Failed loads are listed with their address below instead.
+      if (msg.type() === "error" && !msg.text().startsWith("Failed to load resource")) list.push(`console: ${msg.text()}`);
+    });
+    page.on("response", (response) => {
+      if (response.status() >= 400) list.push(`http ${response.status()}: ${response.url()}`);
     });
     return page;
   };
