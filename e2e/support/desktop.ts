@@ -61,12 +61,14 @@ export interface DesktopApp {
   readonly channelKey: string;
   /** Every unprompted line so far: "ready", "shown", "loaded". */
   readonly events: HostEvent[];
-  /** Runs `body` as an async function in the window's top page; resolves with its JSON value. */
-  evaluate<T = unknown>(body: string): Promise<T>;
+  /** Runs `body` as an async function in the window's top page; resolves with its JSON value.
+   *  `world` names another script world of that page (the page's own world by default). */
+  evaluate<T = unknown>(body: string, world?: string): Promise<T>;
   /** Calls window.__LUMORA_BRIDGE__.invoke in the page and reports how the call settled. */
   invoke(cmd: string, args?: unknown): Promise<InvokeResult>;
   state(): Promise<WindowState>;
-  navigate(uri: string): Promise<void>;
+  /** Loads `uri` in the web view; resolves with the address once that load has finished. */
+  navigate(uri: string, timeoutMs?: number): Promise<string | undefined>;
   /** Resolves once the event has been seen (including earlier ones). */
   waitForEvent(event: string, timeoutMs?: number, after?: number): Promise<HostEvent>;
   waitForShown(timeoutMs?: number): Promise<void>;
@@ -216,15 +218,23 @@ export async function launchDesktop(options: LaunchOptions = {}): Promise<Deskto
     display,
     channelKey: (ready as HostEvent & { key: string }).key,
     events,
-    evaluate: <T>(body: string) => request("eval", { body }) as Promise<T>,
+    evaluate: <T>(body: string, world?: string) => request("eval", { body, world }) as Promise<T>,
     invoke: (cmd, args = {}) =>
       request("eval", {
         body: `try { return { ok: true, value: await window.__LUMORA_BRIDGE__.invoke(${JSON.stringify(cmd)}, ${JSON.stringify(args)}) }; }
                catch (e) { return { ok: false, error: e }; }`,
       }) as Promise<InvokeResult>,
     state: () => request("state") as Promise<WindowState>,
-    navigate: async (uri) => {
+    navigate: async (uri, timeoutMs = 30_000) => {
+      const seen = events.length;
       await request("navigate", { uri });
+      const deadline = Date.now() + timeoutMs;
+      for (;;) {
+        const loaded = events.slice(seen).find((e) => e.event === "loaded");
+        if (loaded) return loaded.uri;
+        if (Date.now() > deadline) throw new Error(`${uri} did not finish loading within ${timeoutMs} ms`);
+        await sleep(50);
+      }
     },
     waitForEvent,
     waitForShown: async (timeoutMs = 30_000) => {
@@ -272,8 +282,16 @@ export async function launchDesktop(options: LaunchOptions = {}): Promise<Deskto
         proc.kill("SIGKILL");
         await exited(5_000).catch(() => undefined);
       }
-      rmSync(home, { recursive: true, force: true });
-      if (ownData) rmSync(dataHome, { recursive: true, force: true });
+      // The web engine's helper processes may still be writing for a moment.
+      const remove = (dir: string) => {
+        try {
+          rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+        } catch {
+          /* left for the system's temp clean-up */
+        }
+      };
+      remove(home);
+      if (ownData) remove(dataHome);
     },
   };
   return app;
