@@ -42,13 +42,25 @@ class Options {
   cups_option_t* options_ = nullptr;
 };
 
-DestPtr find_destination(const std::string& printer) {
-  if (printer.empty()) return DestPtr(cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr));
+}  // namespace
+
+cups_dest_t* find_destination(const std::string& printer) {
+  if (printer.empty()) return cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
   const size_t slash = printer.find('/');
   const std::string queue = printer.substr(0, slash);
-  const std::string instance = slash == std::string::npos ? "" : printer.substr(slash + 1);
-  return DestPtr(cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), instance.empty() ? nullptr : instance.c_str()));
+  if (slash != std::string::npos) {
+    // CUPS hands out a queue for any instance name; only the user's own instances exist.
+    cups_dest_t* dests = nullptr;
+    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    const bool known = cupsGetDest(queue.c_str(), printer.c_str() + slash + 1, count, dests) != nullptr;
+    cupsFreeDests(count, dests);
+    if (!known) return nullptr;
+    return cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), printer.c_str() + slash + 1);
+  }
+  return cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), nullptr);
 }
+
+namespace {
 
 bool unavailable_status(ipp_status_t status) {
   return status == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS || status == IPP_STATUS_ERROR_NOT_FOUND ||
@@ -143,7 +155,7 @@ std::chrono::milliseconds poll_interval(Clock::duration elapsed) {
 CupsJobResult submit_and_watch(const std::string& pdf_path, const PrintRequest& request, const std::string& title,
                                const JobWatch& watch) {
   CupsJobResult result;
-  DestPtr dest = find_destination(request.printer);
+  DestPtr dest(find_destination(request.printer));
   if (!dest) {
     result.outcome = PrintOutcome::printer_unavailable;
     return result;
@@ -155,7 +167,8 @@ CupsJobResult submit_and_watch(const std::string& pdf_path, const PrintRequest& 
     result.outcome = PrintOutcome::printer_unavailable;
     return result;
   }
-  HttpPtr http(cupsConnectDest(dest.get(), CUPS_DEST_FLAGS_NONE, 30000, nullptr, nullptr, 0, nullptr, nullptr));
+  // The configured server (a local socket included), not the address in the queue's URI.
+  HttpPtr http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr));
   if (!http) {
     result.outcome = PrintOutcome::printer_unavailable;
     return result;

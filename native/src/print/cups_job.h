@@ -6,7 +6,13 @@
 #include "print/page_layout.h"
 #include "print/print_job.h"
 
+struct cups_dest_s;
+
 namespace lumora::print {
+
+// The destination a printer name stands for ("queue" or "queue/instance"; the user's
+// default when empty), or null when there is none. Free it with cupsFreeDests(1, dest).
+cups_dest_s* find_destination(const std::string& printer);
 
 struct JobWatch {
   // A job whose state, progress and printer state stay unchanged this long has stalled.

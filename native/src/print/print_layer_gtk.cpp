@@ -100,12 +100,7 @@ struct PaperAnswer {
 // The destination's own paper, and whether it can take a job at all.
 PaperAnswer destination_paper(const std::string& printer) {
   PaperAnswer answer;
-  const size_t slash = printer.find('/');
-  const std::string queue = printer.substr(0, slash);
-  const std::string instance = slash == std::string::npos ? "" : printer.substr(slash + 1);
-  cups_dest_t* dest = printer.empty() ? cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr)
-                                      : cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(),
-                                                         instance.empty() ? nullptr : instance.c_str());
+  cups_dest_t* dest = find_destination(printer);
   GtkPaperSize* fallback = gtk_paper_size_new(gtk_paper_size_get_default());
   answer.paper = {gtk_paper_size_get_width(fallback, GTK_UNIT_POINTS), gtk_paper_size_get_height(fallback, GTK_UNIT_POINTS)};
   gtk_paper_size_free(fallback);
@@ -118,7 +113,7 @@ PaperAnswer destination_paper(const std::string& printer) {
   if ((state && std::string(state) == "5") || (accepting && std::string(accepting) == "false")) {
     answer.available = false;
   }
-  if (http_t* http = cupsConnectDest(dest, CUPS_DEST_FLAGS_NONE, 10000, nullptr, nullptr, 0, nullptr, nullptr)) {
+  if (http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 10000, nullptr)) {
     if (cups_dinfo_t* info = cupsCopyDestInfo(http, dest)) {
       cups_size_t size;
       if (cupsGetDestMediaDefault(http, dest, info, 0, &size) && size.width > 0 && size.length > 0) {
