@@ -1,0 +1,77 @@
+// The native window of the real executable, with a quiet page that never reveals it and
+// paints nothing: what shows is the host's own doing.
+import { spawnSync } from "node:child_process";
+import { join } from "node:path";
+import { afterEach, describe, expect, it } from "vitest";
+import { launchDesktop, repoRoot, type DesktopApp } from "../support/desktop";
+
+const quiet = process.env.LUMORA_AUTOMATION_QUIET_BIN ?? join(repoRoot, "build/lumora-automation-quiet");
+
+/** The colour of one pixel of a PNG, as "#rrggbb". */
+function pixel(png: string, x: number, y: number): string {
+  const r = spawnSync("convert", [png, "-format", `%[hex:p{${x},${y}}]`, "info:"], { encoding: "utf8" });
+  return "#" + r.stdout.trim().slice(0, 6).toLowerCase();
+}
+
+let app: DesktopApp | undefined;
+afterEach(async () => {
+  await app?.dispose();
+  app = undefined;
+});
+
+describe("the native window", () => {
+  it("is shown and focused by the fallback about 8 s after start when the page never shows it", async () => {
+    app = await launchDesktop({ executable: quiet });
+    const ready = app.events.find((e) => e.event === "ready")!;
+    await app.waitForEvent("loaded");
+    const early = await app.state();
+    expect(early.visible).toBe(false);
+    expect(early.title).toBe("Lumora");
+
+    const shown = await app.waitForEvent("shown", 20_000);
+    const waited = shown.ms - ready.ms;
+    expect(waited).toBeGreaterThanOrEqual(7_900);
+    expect(waited).toBeLessThan(11_000);
+    const after = await app.state();
+    expect(after).toMatchObject({ visible: true, active: true, width: 1100, height: 760 });
+    // Centred on the 1280 x 860 screen.
+    expect(Math.abs(after.x! - (1280 - 1100) / 2)).toBeLessThanOrEqual(2);
+    expect(Math.abs(after.y! - (860 - 760) / 2)).toBeLessThanOrEqual(2);
+
+    // Closing the only window ends the process with status 0.
+    expect(await app.close()).toBe(0);
+  });
+
+  it.each([
+    ["light", {}, "#e4eae6", false],
+    ["dark", { GTK_THEME: "Adwaita:dark" }, "#101412", true],
+  ] as const)("paints window and web view in the %s system theme, as the page sees it", async (theme, env, colour, dark) => {
+    app = await launchDesktop({ executable: quiet, env });
+    await app.waitForEvent("loaded");
+    expect(await app.invoke("plugin:window|theme", { label: "main" })).toEqual({ ok: true, value: theme });
+    expect(await app.evaluate("return matchMedia('(prefers-color-scheme: dark)').matches")).toBe(dark);
+    expect(await app.invoke("plugin:window|show", { label: "main" })).toEqual({ ok: true, value: null });
+    await app.waitForShown();
+    await new Promise((r) => setTimeout(r, 300));
+    const shot = await app.screenshot();
+    // The quiet page paints no background: the web view's own colour shows through.
+    expect(pixel(shot, 600, 500)).toBe(colour);
+  });
+
+  it("holds the close while the page listens for it, and closes when the page lets it", async () => {
+    app = await launchDesktop({ executable: quiet });
+    await app.waitForEvent("loaded");
+    await app.evaluate(`
+      window.closeRequests = 0;
+      window.unlisten = await window.__LUMORA_BRIDGE__.listen("close-requested", () => { window.closeRequests++; });
+      return null;`);
+    await app.close(1_500).catch(() => undefined);
+    expect(await app.waitFor("return window.closeRequests")).toBe(1);
+    expect((await app.state()).alive).toBe(true);
+
+    // With no listener left, the next close goes through at once.
+    await app.evaluate("window.unlisten(); return null;");
+    await new Promise((r) => setTimeout(r, 200));
+    expect(await app.close()).toBe(0);
+  });
+});
