@@ -225,6 +225,10 @@ export class DiagramView implements NodeView {
     this.dom.classList.add("ProseMirror-selectednode");
     this.dom.setAttribute("data-editing", "true");
     this.source.focus();
+    // A click that selected the node hands the focus back to the editor once it is handled.
+    setTimeout(() => {
+      if (this.editing && document.activeElement !== this.source) this.source.focus();
+    }, 0);
   }
 
   deselectNode(): void {
