@@ -70,12 +70,14 @@ async function closeRequest(): Promise<boolean> {
 }
 
 describe("desktop close request", () => {
-  it.each([
-    ["nothing unsaved: closes", { requestQuit: () => false }, false],
-    ["unsaved tabs: holds the window while the question shows", { requestQuit: () => true }, true],
-    ["a quit already accepted: closes without asking", { quitAllowed: () => true, requestQuit: () => true }, false],
-  ] as const)("%s", async (_name, over, held) => {
-    const editor = fakeEditor(over as Partial<EditorApi>);
+  const yes = (): boolean => true;
+  const no = (): boolean => false;
+  it.each<[string, Partial<EditorApi>, boolean]>([
+    ["nothing unsaved: closes", { requestQuit: no }, false],
+    ["unsaved tabs: holds the window while the question shows", { requestQuit: yes }, true],
+    ["a quit already accepted: closes without asking", { quitAllowed: yes, requestQuit: yes }, false],
+  ])("%s", async (_name, over, held) => {
+    const editor = fakeEditor(over);
     const remove = installWindowHandling(() => editor);
     await settle();
     expect(await closeRequest()).toBe(held);
