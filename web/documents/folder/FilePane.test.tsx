@@ -12,6 +12,7 @@ vi.mock("./folderAccess", () => ({
   readFolderFile: vi.fn(),
   createFolderFile: vi.fn(),
   deleteFolderFile: vi.fn(),
+  tokensOfFolderFile: vi.fn(),
 }));
 
 let ws: WorkspaceApi;

@@ -8,6 +8,7 @@ import {
   listFolder,
   pickFolder,
   readFolderFile,
+  tokensOfFolderFile,
 } from "./folderAccess";
 import { WORKSPACE_KEY } from "./workspaceState";
 import { GONE, desktopRoot, disk, fakeDisk, setDesktop } from "./workspaceFakes";
@@ -20,6 +21,7 @@ vi.mock("./folderAccess", () => ({
   readFolderFile: vi.fn(),
   createFolderFile: vi.fn(),
   deleteFolderFile: vi.fn(),
+  tokensOfFolderFile: vi.fn(),
 }));
 
 function stored() {
@@ -58,7 +60,9 @@ function topNames() {
 }
 
 beforeEach(() => {
-  for (const fake of [pickFolder, listFolder, readFolderFile, createFolderFile, deleteFolderFile]) vi.mocked(fake).mockReset();
+  for (const fake of [pickFolder, listFolder, readFolderFile, createFolderFile, deleteFolderFile, tokensOfFolderFile]) {
+    vi.mocked(fake).mockReset();
+  }
   setDesktop(true);
   fakeDisk();
 });
@@ -312,6 +316,28 @@ describe("folders and files", () => {
     expect(editor.state.tabs).toHaveLength(1);
     expect(editor.active?.markdown).toBe("unsaved");
     await waitFor(() => expect(topNames()).toEqual(["a", "elsewhere.md"]));
+  });
+});
+
+describe("in a plain browser", () => {
+  it("a delete closes the tabs of that very file, not a picked file of the same name", async () => {
+    setDesktop(false);
+    await start();
+    disk.set("notes", ["a.md"]);
+    vi.mocked(pickFolder).mockResolvedValueOnce({ label: "notes", rootPath: null, token: "folder" });
+    await act(() => ws.openFolder());
+    await waitFor(() => expect(topNames()).toEqual(["a.md"]));
+    act(() => editor.openDocument({ path: "a.md", token: "picked", markdown: "picked elsewhere" }));
+    act(() => editor.openDocument({ path: "a.md", token: "from-folder", markdown: "folder file" }));
+    for (const tab of editor.state.tabs) act(() => editor.updateMarkdown(tab.id, `${tab.markdown}, edited`));
+    vi.mocked(tokensOfFolderFile).mockResolvedValueOnce(["from-folder"]);
+    vi.mocked(deleteFolderFile).mockImplementationOnce(async () => {
+      disk.set("notes", []);
+    });
+    await act(() => ws.deleteFile("a.md"));
+    expect(tokensOfFolderFile).toHaveBeenCalledWith(ws.root, "a.md", ["picked", "from-folder"]);
+    expect(editor.state.tabs.map((t) => [t.token, t.markdown])).toContainEqual(["picked", "picked elsewhere, edited"]);
+    expect(editor.state.tabs.some((t) => t.token === "from-folder")).toBe(false);
   });
 });
 

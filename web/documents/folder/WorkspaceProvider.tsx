@@ -10,6 +10,7 @@ import {
   listFolder,
   pickFolder,
   readFolderFile,
+  tokensOfFolderFile,
   type WorkspaceRoot,
 } from "./folderAccess";
 import { buildFileTree, folderPaths, parentOf, type TreeNode } from "./tree";
@@ -251,7 +252,16 @@ export function WorkspaceProvider({ children }: { children: ReactNode }) {
     async (relativePath: string) => {
       const current = rootRef.current;
       if (!current) return;
+      let browserTokens: string[] | null = null;
       try {
+        if (current.rootPath === null) {
+          // Found before the file is gone: the tabs whose handle is this very file.
+          const path = documentPath(null, relativePath);
+          const candidates = editorRef.current.state.tabs
+            .filter((tab) => tab.path === path && tab.token !== null)
+            .map((tab) => tab.token as string);
+          browserTokens = await tokensOfFolderFile(current, relativePath, candidates);
+        }
         await deleteFolderFile(current, relativePath);
       } catch (error) {
         notify(error);
@@ -260,7 +270,8 @@ export function WorkspaceProvider({ children }: { children: ReactNode }) {
         return;
       }
       try {
-        editorRef.current.discardDocument(documentPath(current.rootPath, relativePath), null);
+        if (browserTokens) for (const token of browserTokens) editorRef.current.discardDocument(null, token);
+        else editorRef.current.discardDocument(documentPath(current.rootPath, relativePath), null);
         await reloadListing(current, true);
       } catch (error) {
         notify(error);

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { invoke, isDesktop, loadDialog } from "../../shell";
-import { fileHandles } from "../documentIO";
+import { fileHandles, registerFileHandle } from "../documentIO";
 import {
   createFolderFile,
   deleteFolderFile,
@@ -9,9 +9,10 @@ import {
   listFolder,
   pickFolder,
   readFolderFile,
+  tokensOfFolderFile,
   type WorkspaceRoot,
 } from "./folderAccess";
-import { MemoryFolder } from "./memoryFolder";
+import { MemoryFile, MemoryFolder } from "./memoryFolder";
 
 vi.mock("../../shell", () => ({ isDesktop: vi.fn(), invoke: vi.fn(), loadDialog: vi.fn() }));
 
@@ -162,6 +163,18 @@ describe("in a plain browser", () => {
     expect(first).toMatchObject({ path: "sub/a.md", markdown: "# sub/a.md" });
     expect(first.token).not.toBe(second.token);
     expect(fileHandles.get(first.token!)).toBe(folder.file("sub/a.md"));
+  });
+
+  it("tells the tabs of a folder file from a file of the same name picked elsewhere", async () => {
+    folder.add("a.md", "b.md");
+    const first = (await readFolderFile(root, "a.md")).token!;
+    const second = (await readFolderFile(root, "a.md")).token!;
+    const other = (await readFolderFile(root, "b.md")).token!;
+    const picked = registerFileHandle(new MemoryFile("a.md", "elsewhere") as never);
+    expect(await tokensOfFolderFile(root, "a.md", [picked, first, other, "unregistered", second])).toEqual([
+      first,
+      second,
+    ]);
   });
 
   it("creates an empty file without overwriting an existing one", async () => {

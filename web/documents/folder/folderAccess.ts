@@ -1,6 +1,6 @@
 import { invoke, isDesktop, loadDialog, type OpenDialogOptions } from "../../shell";
 import { baseName, isListableName, joinRoot, newFileName, normalizeRelativePath } from "../paths";
-import { readTextFile, tokenForHandle, type IncomingDocument } from "../documentIO";
+import { fileHandles, readTextFile, tokenForHandle, type IncomingDocument } from "../documentIO";
 
 /** The open folder as the page knows it. Never changed after it is made. */
 export interface WorkspaceRoot {
@@ -172,4 +172,22 @@ export async function deleteFolderFile(root: WorkspaceRoot, relativePath: string
   // Fails unless a file is there, so a folder that took the file's name is never removed.
   await folder.getFileHandle(fileName);
   await folder.removeEntry(fileName);
+}
+
+/**
+ * Browser only: which of the given handle tokens belong to the folder file at that path. A file picked
+ * elsewhere may carry the same bare name, so a tab is matched by its handle, never by its name alone.
+ */
+export async function tokensOfFolderFile(
+  root: WorkspaceRoot,
+  relativePath: string,
+  tokens: readonly string[],
+): Promise<string[]> {
+  const file = await fileHandleAt(root, checkListedPath(relativePath));
+  const matches: string[] = [];
+  for (const token of tokens) {
+    const handle = fileHandles.get(token) as Partial<FileSystemHandle> | undefined;
+    if (typeof handle?.isSameEntry === "function" && (await handle.isSameEntry(file))) matches.push(token);
+  }
+  return matches;
 }

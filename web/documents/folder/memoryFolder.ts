@@ -9,6 +9,9 @@ export class MemoryFile {
     readonly name: string,
     public content = "",
   ) {}
+  async isSameEntry(other: unknown): Promise<boolean> {
+    return other === this;
+  }
   async getFile(): Promise<{ text(): Promise<string> }> {
     const content = this.content;
     return { text: async () => content };
