@@ -173,6 +173,43 @@ describe("a folder through the directory picker", () => {
     expect(await page.getByText("This folder has no markdown files.").count()).toBe(1);
   });
 
+  it("deleting a folder file leaves the unsaved tab of a same-named file picked elsewhere", async () => {
+    const pickElsewhere = `${PICKER_FROM_PRIVATE_FOLDER}
+      window.showOpenFilePicker = async () => {
+        const top = await navigator.storage.getDirectory();
+        const elsewhere = await top.getDirectoryHandle("elsewhere", { create: true });
+        return [await elsewhere.getFileHandle("a.md")];
+      };`;
+    const page = await h.openApp({ initScript: pickElsewhere, waitFor: ".tab" });
+    await fillFolder(page, { "a.md": "folder copy\n" });
+    await page.evaluate(async () => {
+      const top = await navigator.storage.getDirectory();
+      const elsewhere = await top.getDirectoryHandle("elsewhere", { create: true });
+      const stream = await (await elsewhere.getFileHandle("a.md", { create: true })).createWritable();
+      await stream.write("picked copy\n");
+      await stream.close();
+    });
+    await page.getByTestId("open-button").click();
+    await activePath(page, "a.md");
+    await page.keyboard.press("Control+/");
+    await page.getByTestId("source-editor").fill("picked copy\n\nunsaved\n");
+
+    await openNotesFolder(page);
+    await row(page, "a.md").getByTestId("delete-file").click();
+    await page.getByTestId("confirm-delete").click();
+    await row(page, "a.md").waitFor({ state: "detached" });
+    expect(await readPrivate(page, "a.md")).toBeNull();
+    expect(await page.getByTestId("source-editor").inputValue()).toBe("picked copy\n\nunsaved\n");
+    expect(await page.locator(".tab[aria-selected=true] .tab-dirty").count()).toBe(1);
+    expect(
+      await page.evaluate(async () => {
+        const top = await navigator.storage.getDirectory();
+        const file = await (await top.getDirectoryHandle("elsewhere")).getFileHandle("a.md");
+        return (await file.getFile()).text();
+      }),
+    ).toBe("picked copy\n");
+  });
+
   it("a browser without a directory picker says so", async () => {
     const page = await h.openApp({ initScript: "delete window.showDirectoryPicker;", waitFor: ".tab" });
     await openPane(page);
