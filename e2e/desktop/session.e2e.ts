@@ -1,0 +1,133 @@
+// The session in the real desktop window: what a restart brings back, and a record too large to keep.
+import { spawnSync } from "node:child_process";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterAll, afterEach, describe, expect, it } from "vitest";
+import { launchDesktop, type DesktopApp } from "../support/desktop";
+
+const SESSION_KEY = "ondel.session.v1";
+const scratch = mkdtempSync(join(tmpdir(), "lumora-session-"));
+const apps: DesktopApp[] = [];
+// File dialogs start in the working folder rather than in "Recent", where a typed path cannot be chosen.
+const configHome = join(scratch, "config");
+mkdirSync(join(configHome, "glib-2.0/settings"), { recursive: true });
+writeFileSync(join(configHome, "glib-2.0/settings/keyfile"), "[org/gtk/settings/file-chooser]\nstartup-mode='cwd'\n");
+
+afterEach(async () => {
+  await Promise.all(apps.splice(0).map((app) => app.dispose()));
+});
+afterAll(() => rmSync(scratch, { recursive: true, force: true }));
+
+async function start(dataHome?: string): Promise<DesktopApp> {
+  const env = { GSETTINGS_BACKEND: "keyfile", XDG_CONFIG_HOME: configHome };
+  const app = await launchDesktop(dataHome ? { dataHome, env } : { env });
+  apps.push(app);
+  await app.waitForShown();
+  await app.waitFor(`return document.querySelectorAll("[role=tab]").length > 0`);
+  return app;
+}
+
+const tabsOf = (app: DesktopApp) =>
+  app.evaluate<{ title: string; dirty: boolean }[]>(`
+    return Array.from(document.querySelectorAll("[role=tab]"), (el) => ({
+      title: el.querySelector(".tab-title").textContent,
+      dirty: el.querySelector(".tab-dirty") !== null,
+    }));`);
+
+const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+function xdo(app: DesktopApp, ...args: string[]): string {
+  const r = spawnSync("xdotool", args, { env: { ...process.env, DISPLAY: app.display }, encoding: "utf8" });
+  if (r.status !== 0 && args[0] !== "search") throw new Error(`xdotool ${args.join(" ")}: ${r.stderr}`);
+  return r.stdout.trim();
+}
+
+/** Opens one file through the real open dialog (Ctrl+O), typing its path into the location entry. */
+async function openThroughDialog(app: DesktopApp, path: string): Promise<void> {
+  const main = String((await app.state()).xid);
+  await app.key("ctrl+o");
+  let dialog = "";
+  for (let i = 0; i < 100 && !dialog; i++) {
+    const ids = xdo(app, "search", "--onlyvisible", "--pid", String(app.process.pid), "").split("\n");
+    dialog = ids.find((id) => id !== "" && id !== main) ?? "";
+    if (!dialog) await sleep(100);
+  }
+  if (!dialog) throw new Error("the open dialog did not appear");
+  await sleep(500); // let it map and take the focus before keys go to it
+  xdo(app, "windowfocus", "--sync", dialog);
+  xdo(app, "key", "ctrl+l");
+  xdo(app, "type", "--delay", "15", path);
+  await sleep(300);
+  xdo(app, "key", "Return");
+}
+
+const statusText = `return document.querySelector("[role=status]")?.textContent ?? ""`;
+
+describe("restart", () => {
+  it("re-reads clean tabs from disk and keeps a deleted file's text unsaved", async () => {
+    const dataHome = join(scratch, "profile");
+    const changed = join(scratch, "changed.md");
+    const gone = join(scratch, "gone.md");
+    writeFileSync(changed, "# Changed\n\nold text\n");
+    writeFileSync(gone, "# Gone\n\nkept text\n");
+
+    // A first run opens both files, shows them as source, and is closed with its close button.
+    const first = await start(dataHome);
+    for (const [path, count] of [[changed, 2], [gone, 3]] as const) {
+      await openThroughDialog(first, path);
+      await first.waitFor(`return document.querySelectorAll("[role=tab]").length === ${count}`);
+      await first.key("ctrl+slash");
+    }
+    // The empty first tab goes; the changed file becomes the active tab.
+    await first.evaluate(`document.querySelector("[role=tab] .tab-close").click(); return true;`);
+    await first.evaluate(`document.querySelector("[role=tab]").click(); return true;`);
+    await first.waitFor(`return document.title === "changed \u2014 Lumora"`);
+    expect(await first.close()).toBe(0);
+
+    writeFileSync(changed, "# Changed\n\nnew text from disk\n");
+    rmSync(gone);
+
+    const second = await start(dataHome);
+    const toast = await second.waitFor<string>(`const t = document.querySelector("[role=status]")?.textContent; return t || null;`);
+    expect(toast).toBe("gone.md is missing on disk. Save to write it again.");
+    expect(await tabsOf(second)).toEqual([
+      { title: "changed", dirty: false },
+      { title: "gone", dirty: true },
+    ]);
+    expect(await second.evaluate(`return document.querySelector("[data-testid=source-editor]").value`)).toBe(
+      "# Changed\n\nnew text from disk\n",
+    );
+    const stored = await second.waitFor<{ markdown: string; savedMarkdown: string }[]>(`
+      const r = JSON.parse(localStorage.getItem(${JSON.stringify(SESSION_KEY)}));
+      return r.tabs[0].markdown.includes("new text") ? r.tabs : null;`);
+    expect(stored[1]).toMatchObject({ markdown: "# Gone\n\nkept text\n", savedMarkdown: "# Gone\n\nkept text\n\u0000" });
+  });
+});
+
+describe("a session too large for the web view's storage", () => {
+  it("warns that unsaved changes cannot be kept", async () => {
+    const app = await start();
+    // Puts about 2.6 million characters into the source editor, as a paste would.
+    const paste = (tail: string) =>
+      app.evaluate(`
+        const area = document.querySelector("[data-testid=source-editor]");
+        const setter = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set;
+        setter.call(area, "lorem ipsum ".repeat(220000) + ${JSON.stringify(tail)});
+        area.dispatchEvent(new InputEvent("input", { bubbles: true, inputType: "insertFromPaste" }));
+        return true;`);
+    await app.key("ctrl+slash");
+    await app.waitFor(`return document.querySelector("[data-testid=source-editor]") !== null`);
+    await paste("first");
+    await app.waitFor(`return (localStorage.getItem(${JSON.stringify(SESSION_KEY)}) ?? "").includes("first")`);
+    expect(await app.evaluate(statusText)).toBe("");
+
+    await app.key("ctrl+n");
+    await app.key("ctrl+slash");
+    await app.waitFor(`return document.querySelectorAll("[role=tab]").length === 2 && document.querySelector("[data-testid=source-editor]")?.value === ""`);
+    await paste("second");
+    const toast = await app.waitFor<string>(`const t = document.querySelector("[role=status]")?.textContent; return t || null;`);
+    expect(toast).toBe("Unsaved changes could not be kept for the next start. Save them to a file to keep them.");
+    expect(await app.evaluate(`return localStorage.getItem(${JSON.stringify(SESSION_KEY)}).includes("second")`)).toBe(false);
+  });
+});
