@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "channel/channel_key.h"
+#include "channel/channel_message.h"
+
+namespace lumora::channel {
+namespace {
+
+TEST(ChannelKey, Z85WritesFourBytesAsFiveDigitsMostSignificantFirst) {
+  const std::vector<std::uint8_t> hello = {0x86, 0x4F, 0xD2, 0x6F, 0xB5, 0x59, 0xF7, 0x5B};
+  EXPECT_EQ(z85_encode(hello), "HelloWorld");
+  EXPECT_EQ(z85_encode(std::vector<std::uint8_t>{0, 0, 0, 0}), "00000");
+  EXPECT_EQ(z85_encode(std::vector<std::uint8_t>{0xff, 0xff, 0xff, 0xff}), "%nSc0");
+}
+
+TEST(ChannelKey, IsTwentyZ85CharactersMadeOncePerProcess) {
+  const std::string& key = process_channel_key();
+  ASSERT_EQ(key.size(), 20u);
+  const std::string digits = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ.-:+=^!/*?&<>()[]{}@%$#";
+  for (char c : key) EXPECT_NE(digits.find(c), std::string::npos) << c;
+  EXPECT_EQ(&process_channel_key(), &key);
+  EXPECT_EQ(process_channel_key(), key);
+  EXPECT_TRUE(same_key(key, std::string(key)));
+  EXPECT_FALSE(same_key(key, key.substr(1)));
+  EXPECT_FALSE(same_key(key, std::string(20, '0')));
+}
+
+TEST(ChannelMessage, AcceptsAWellFormedCallWithTheKey) {
+  const std::string key = "0123456789abcdefghij";
+  auto call = parse_channel_message(R"({"key":"0123456789abcdefghij","cmd":"read_text_file","args":{"path":"a"}})", key);
+  ASSERT_TRUE(call);
+  EXPECT_EQ(call.value().cmd, "read_text_file");
+  EXPECT_EQ(call.value().args, (nlohmann::json{{"path", "a"}}));
+  EXPECT_FALSE(call.value().bytes_payload);
+
+  auto bytes = parse_channel_message(R"({"key":"0123456789abcdefghij","cmd":"x","bytes":true})", key);
+  ASSERT_TRUE(bytes);
+  EXPECT_TRUE(bytes.value().bytes_payload);
+  EXPECT_TRUE(bytes.value().args.is_null());
+
+  auto no_args = parse_channel_message(R"({"key":"0123456789abcdefghij","cmd":"x"})", key);
+  ASSERT_TRUE(no_args);
+  EXPECT_EQ(no_args.value().args, nlohmann::json::object());
+}
+
+TEST(ChannelMessage, RefusesMalformedOrUnkeyedMessagesWithOneText) {
+  const std::string key = "0123456789abcdefghij";
+  const struct {
+    std::string message;
+    std::string error;
+  } cases[] = {
+      {"", "Invalid command call"},
+      {"{", "Invalid command call"},
+      {"null", "Invalid command call"},
+      {"[1,2]", "Invalid command call"},
+      {R"("text")", "Invalid command call"},
+      {R"({"key":"0123456789abcdefghij"})", "Invalid command call"},
+      {R"({"key":"0123456789abcdefghij","cmd":null})", "Invalid command call"},
+      {R"({"key":"0123456789abcdefghij","cmd":["x"]})", "Invalid command call"},
+      {R"({"key":"0123456789abcdefghij","cmd":"x","bytes":1})", "Invalid command call"},
+      {R"({"cmd":"read_text_file"})", "Command read_text_file not allowed by ACL"},
+      {R"({"key":"0123456789abcdefghiJ","cmd":"read_text_file"})", "Command read_text_file not allowed by ACL"},
+      {R"({"key":"0123456789abcdefghij ","cmd":"read_text_file"})", "Command read_text_file not allowed by ACL"},
+      {R"({"key":0,"cmd":"read_text_file"})", "Command read_text_file not allowed by ACL"},
+  };
+  for (const auto& c : cases) {
+    auto parsed = parse_channel_message(c.message, key);
+    ASSERT_FALSE(parsed) << c.message;
+    EXPECT_EQ(parsed.error().message, c.error) << c.message;
+  }
+  // Larger than any call may be: refused before it is read.
+  const std::string huge(kMaxMessageBytes + 1, ' ');
+  EXPECT_EQ(parse_channel_message(huge, key).error().message, "Invalid command call");
+}
+
+TEST(ChannelMessage, RepliesAreJsonEnvelopes) {
+  EXPECT_EQ(reply_ok("[1,\"a\"]"), R"({"ok":true,"value":[1,"a"]})");
+  EXPECT_EQ(nlohmann::json::parse(reply_error("say \"no\"\n")),
+            (nlohmann::json{{"ok", false}, {"error", "say \"no\"\n"}}));
+  // Text that is not UTF-8 still makes valid JSON.
+  const auto parsed = nlohmann::json::parse(reply_error(std::string("bad \xff byte")), nullptr, false);
+  EXPECT_FALSE(parsed.is_discarded());
+}
+
+}  // namespace
+}  // namespace lumora::channel
