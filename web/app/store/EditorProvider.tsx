@@ -258,14 +258,8 @@ function makeCommands(x: Internals): EditorCommands {
   };
 }
 
-function startRestore(): RestoredSession | Promise<RestoredSession> {
-  return restoreSession({
-    record: loadSession(),
-    desktop: isDesktop(),
-    readFile: readTextFile,
-    isAbsolute: isAbsolutePath,
-    newTab: () => createTab(),
-  });
+function startRestore(desktop: boolean, record = loadSession()): RestoredSession | Promise<RestoredSession> {
+  return restoreSession({ record, desktop, readFile: readTextFile, isAbsolute: isAbsolutePath, newTab: () => createTab() });
 }
 
 export function EditorProvider({ children }: { children: ReactNode }) {
@@ -308,8 +302,11 @@ export function EditorProvider({ children }: { children: ReactNode }) {
       hydratedRef.current = true;
       setHydrated(true);
     };
-    const restored = startRestore();
-    if (restored instanceof Promise) restored.then(finish, () => finish(fallbackSession()));
+    const record = loadSession();
+    const restored = startRestore(isDesktop(), record);
+    // Reads fail one by one inside the restore; should it break as a whole, the stored tabs still
+    // come back as stored rather than being replaced (and overwritten) by an empty session.
+    if (restored instanceof Promise) restored.then(finish, () => finish(startRestore(false, record) as RestoredSession));
     else finish(restored);
     return () => {
       gone = true;
@@ -368,9 +365,4 @@ export function EditorProvider({ children }: { children: ReactNode }) {
     hydrated,
   };
   return <EditorContext.Provider value={api}>{children}</EditorContext.Provider>;
-}
-
-function fallbackSession(): RestoredSession {
-  const tab = createTab();
-  return { tabs: [tab], activeId: tab.id, theme: "system", missing: [] };
 }
