@@ -200,42 +200,40 @@ TEST_F(TextCommands, PermissionRefusalsAsUnprivilegedUser) {
   EXPECT_EQ(entries(work), (std::set<std::string>{"secret.md", "readonly.md", "locked", "fresh.md"}));
 }
 
-// A write that fails part-way, because the disk is full or the file may not grow,
-// leaves the old document byte for byte and no temporary file.
-TEST_F(TextCommands, SaveFailingPartWayKeepsTheOldFile) {
-  const std::string old_text = "old document\r\n" + std::string(2000, 'o');
-  const std::string new_text(1 << 20, 'n');
+// A write that fails part-way leaves the old document byte for byte and no temporary file.
+const std::string kOldText = "old document\r\n" + std::string(2000, 'o');
+const std::string kNewText(1 << 20, 'n');
 
-  // A full disk: a small file system of its own, mounted in a private namespace.
-  const std::string full_disk = run_in_child([&]() -> std::string {
+TEST_F(TextCommands, SaveOnAFullDiskKeepsTheOldFile) {
+  // A small file system of its own, mounted in a private namespace that ends with the child.
+  const std::string answer = run_in_child([&]() -> std::string {
     const std::string mount_point = dir / "small";
     make_dirs(mount_point);
     if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         ::mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=256k") != 0) {
       return "skip";
     }
-    write_bytes(mount_point + "/doc.md", old_text);
-    std::string answer = error_of(write_text_file(mount_point + "/doc.md", new_text));
-    if (read_bytes(mount_point + "/doc.md") != old_text) answer += " | old text damaged";
-    if (entries(mount_point) != std::set<std::string>{"doc.md"}) answer += " | leftover entries";
-    return answer;
+    write_bytes(mount_point + "/doc.md", kOldText);
+    std::string text = error_of(write_text_file(mount_point + "/doc.md", kNewText));
+    if (read_bytes(mount_point + "/doc.md") != kOldText) text += " | old text damaged";
+    if (entries(mount_point) != std::set<std::string>{"doc.md"}) text += " | leftover entries";
+    return text;
   });
-  if (full_disk != "skip") {
-    EXPECT_EQ(full_disk, "No space left on device (os error 28)");
-  }
+  if (answer == "skip") GTEST_SKIP() << "no private mounts for this user";
+  EXPECT_EQ(answer, "No space left on device (os error 28)");
+}
 
-  // A file-size limit stops the write in the middle of the text.
-  write_bytes(dir / "doc.md", old_text);
-  const std::string too_large = run_in_child([&] {
+TEST_F(TextCommands, SaveStoppedByTheFileSizeLimitKeepsTheOldFile) {
+  write_bytes(dir / "doc.md", kOldText);
+  const std::string answer = run_in_child([&] {
     ::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{64 * 1024, 64 * 1024};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    return error_of(write_text_file(dir / "doc.md", new_text));
+    return error_of(write_text_file(dir / "doc.md", kNewText));
   });
-  EXPECT_EQ(too_large, "File too large (os error 27)");
-  EXPECT_EQ(read_bytes(dir / "doc.md"), old_text);
-  EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"doc.md", "small"}));
-  if (full_disk == "skip") GTEST_SKIP() << "no private mounts here; the full-disk case did not run";
+  EXPECT_EQ(answer, "File too large (os error 27)");
+  EXPECT_EQ(read_bytes(dir / "doc.md"), kOldText);
+  EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"doc.md"}));
 }
 
 // A process killed at any moment of a save leaves one whole text, never a mix or a cut.
