@@ -156,11 +156,14 @@ Status write_text_file(const std::string& path, const std::string& contents) {
     return os_error(error_number);
   };
   if (exists) {
-    // The replacement keeps the document's owner where allowed, and its permission bits.
+    // The replacement keeps the document's owner and permission bits where the file
+    // system allows; some (FAT on a memory stick) refuse both and have none to keep.
     if (::fchown(fd.get(), info.st_uid, info.st_gid) != 0) {
-      // Not the owner's to give away: the file becomes ours, as a fresh save would.
+      // Not ours to give away: the file stays ours, as a fresh save would.
     }
-    if (::fchmod(fd.get(), info.st_mode & 07777) != 0) return abandon(errno);
+    if (::fchmod(fd.get(), info.st_mode & 07777) != 0) {
+      // As above: the text matters more than bits the volume cannot hold.
+    }
   }
   if (int error_number = write_all(fd.get(), contents)) return abandon(error_number);
   if (::fsync(fd.get()) != 0) return abandon(errno);
