@@ -387,3 +387,36 @@ describe("preview", () => {
     expect(sheet().getAttribute("aria-hidden")).toBe("true");
   });
 });
+
+describe("on a Mac desktop", () => {
+  const paperMode = () => document.documentElement.getAttribute("data-diagram-paper");
+  beforeEach(() => document.documentElement.setAttribute("data-theme", "dark"));
+  afterEach(() => {
+    document.documentElement.removeAttribute("data-theme");
+    document.documentElement.removeAttribute("data-diagram-paper");
+  });
+
+  it("draws diagrams for paper before the host prints, and keeps that until afterprint", async () => {
+    const printing = deferred();
+    hostAnswers(Promise.resolve([]), () => {
+      calls.push(`print_document with paper mode ${paperMode()}`);
+      return printing.promise;
+    });
+    open({ mac: true });
+    submit();
+    await waitFor(() => expect(printDocumentCalls()).toHaveLength(1));
+    expect(calls).toEqual(["print", "print_document with paper mode true"]);
+    await act(async () => printing.resolve(null));
+    expect(paperMode()).toBe("true");
+    window.dispatchEvent(new Event("afterprint"));
+    expect(paperMode()).toBeNull();
+  });
+
+  it("leaves paper mode at once when the host refuses", async () => {
+    hostAnswers(Promise.resolve([]), () => Promise.reject("That printer is not available."));
+    open({ mac: true });
+    submit();
+    await waitFor(() => expect(screen.getByRole("alert").textContent).toBe("That printer is not available."));
+    expect(paperMode()).toBeNull();
+  });
+});

@@ -1,5 +1,6 @@
 import { useEffect, useId, useRef, useState, type FormEvent, type KeyboardEvent } from "react";
 import { IS_MAC } from "../app/platform";
+import { enterDiagramPaperMode } from "../editor/diagram";
 import { invoke, isDesktop } from "../shell";
 import { printMarginLabel } from "./printMargin";
 import {
@@ -179,10 +180,7 @@ export function PrintDialog({
     }
     let undo: () => void = () => {};
     try {
-      if (mac) {
-        const { enterDiagramPaperMode } = await import("../editor/diagram");
-        undo = await enterDiagramPaperMode();
-      }
+      if (mac) undo = await enterDiagramPaperMode();
       await invoke("print_document", { job });
       onFinished();
     } catch (reason) {
