@@ -53,15 +53,19 @@ function xdo(display: string, ...args: string[]): string {
   return r.stdout.trim();
 }
 
+function findWindow(display: string, name: string): string {
+  const r = spawnSync("xdotool", ["search", "--onlyvisible", "--name", name], {
+    env: { ...process.env, DISPLAY: display },
+    encoding: "utf8",
+  });
+  return r.stdout.trim().split("\n")[0] ?? "";
+}
+
 /** Answers the shell's folder dialog: type the path into its location entry, go there, choose it. */
 async function chooseInFolderDialog(a: DesktopApp, path: string): Promise<void> {
   let dialog = "";
   for (let i = 0; i < 100 && !dialog; i++) {
-    const r = spawnSync("xdotool", ["search", "--onlyvisible", "--name", "^Open folder$"], {
-      env: { ...process.env, DISPLAY: a.display },
-      encoding: "utf8",
-    });
-    dialog = r.stdout.trim().split("\n")[0] ?? "";
+    dialog = findWindow(a.display, "^Open folder$");
     if (!dialog) await sleep(100);
   }
   if (!dialog) throw new Error("the folder dialog did not appear");
@@ -70,9 +74,18 @@ async function chooseInFolderDialog(a: DesktopApp, path: string): Promise<void> 
   xdo(a.display, "type", "--delay", "15", `${path}/`);
   await sleep(300);
   xdo(a.display, "key", "Delete"); // drop an inline completion of a sub-folder
-  xdo(a.display, "key", "Return");
-  await sleep(500);
-  xdo(a.display, "key", "alt+o");
+  xdo(a.display, "key", "Return"); // go into the folder
+  // Choose the folder shown; on a slow machine the first press may come before the dialog has moved there.
+  for (let attempt = 0; attempt < 5; attempt++) {
+    await sleep(400);
+    if (!findWindow(a.display, "^Open folder$")) return;
+    try {
+      xdo(a.display, "windowfocus", "--sync", dialog);
+      xdo(a.display, "key", "alt+o");
+    } catch {
+      // The dialog closed in between.
+    }
+  }
 }
 
 const click = (a: DesktopApp, selector: string) =>
