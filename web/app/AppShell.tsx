@@ -108,12 +108,18 @@ export function AppShell() {
     setPrintOpen(false);
   }, []);
 
-  const tabs = state.tabs.map((tab) => ({
-    id: tab.id,
-    title: tabTitle(tab.path, tab.markdown),
-    dirty: isDirty(tab),
-    active: tab.id === state.activeId,
-  }));
+  // Titles and the word count scan whole texts: only redo them when the texts change.
+  const tabs = useMemo(
+    () =>
+      state.tabs.map((tab) => ({
+        id: tab.id,
+        title: tabTitle(tab.path, tab.markdown),
+        dirty: isDirty(tab),
+        active: tab.id === state.activeId,
+      })),
+    [state.tabs, state.activeId],
+  );
+  const words = useMemo(() => (active ? countWords(active.markdown) : 0), [active]);
 
   const activeId = active?.id;
   const updateMarkdown = editor.updateMarkdown;
@@ -182,7 +188,7 @@ export function AppShell() {
       </main>
       <StatusBar
         pathLabel={active ? pathLabel(active.path) : "No document"}
-        words={active ? countWords(active.markdown) : 0}
+        words={words}
         mode={mode}
         dirty={dirty}
         stored={stored}
