@@ -291,20 +291,23 @@ describe("folders and files", () => {
     expect([...ws.expanded].sort()).toEqual(expandedBefore.sort());
   });
 
-  it("deleting a file closes its unsaved tab without a question and lists again", async () => {
-    await act(() => ws.openFile("a/d.md"));
-    await act(() => ws.openFile("top.md"));
-    const doomed = editor.state.tabs[0];
-    act(() => editor.updateMarkdown(doomed.id, "unsaved"));
-    vi.mocked(deleteFolderFile).mockImplementationOnce(async (_root, relative) => {
-      disk.set("/n", disk.get("/n")!.filter((p) => p !== relative));
-    });
-    await act(() => ws.deleteFile("a/d.md"));
-    expect(deleteFolderFile).toHaveBeenCalledWith(ws.root, "a/d.md");
-    expect(editor.state.tabs.map((t) => t.path)).toEqual(["/n/top.md"]);
-    expect(editor.state.confirm).toBeNull();
-    await waitFor(() => expect(ws.files[0].children.map((n) => n.name)).toEqual(["b"]));
-  });
+  it.each([{ unsaved: true }, { unsaved: false }])(
+    "deleting a file closes its tab without a question and lists again (unsaved: $unsaved)",
+    async ({ unsaved }) => {
+      await act(() => ws.openFile("a/d.md"));
+      await act(() => ws.openFile("top.md"));
+      const doomed = editor.state.tabs[0];
+      if (unsaved) act(() => editor.updateMarkdown(doomed.id, "unsaved"));
+      vi.mocked(deleteFolderFile).mockImplementationOnce(async (_root, relative) => {
+        disk.set("/n", disk.get("/n")!.filter((p) => p !== relative));
+      });
+      await act(() => ws.deleteFile("a/d.md"));
+      expect(deleteFolderFile).toHaveBeenCalledWith(ws.root, "a/d.md");
+      expect(editor.state.tabs.map((t) => t.path)).toEqual(["/n/top.md"]);
+      expect(editor.state.confirm).toBeNull();
+      await waitFor(() => expect(ws.files[0].children.map((n) => n.name)).toEqual(["b"]));
+    },
+  );
 
   it("a failed delete leaves the tab open, shows the host's text and shows the folder as it now is", async () => {
     await act(() => ws.openFile("a/d.md"));
