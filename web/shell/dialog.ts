@@ -29,7 +29,9 @@ export async function open(options: OpenDialogOptions = {}): Promise<string | st
   return (await requireBridge().invoke("plugin:dialog|open", { options })) as string | string[] | null;
 }
 
-export async function openFolder(options: Omit<OpenDialogOptions, "directory" | "multiple" | "filters"> = {}) {
+export async function openFolder(
+  options: Omit<OpenDialogOptions, "directory" | "multiple" | "filters"> = {},
+): Promise<string | null> {
   const result = await open({ ...options, directory: true, multiple: false });
   return Array.isArray(result) ? (result[0] ?? null) : result;
 }

@@ -22,7 +22,7 @@ function toDragDropEvent(payload: unknown): DragDropEvent | null {
   };
 }
 
-export function onDragDropEvent(handler: (event: DragDropEvent) => void): Promise<Unlisten> {
+export async function onDragDropEvent(handler: (event: DragDropEvent) => void): Promise<Unlisten> {
   return requireBridge().listen("drag-drop", (payload) => {
     const event = toDragDropEvent(payload);
     if (event) handler(event);

@@ -20,7 +20,7 @@ export async function destroy(): Promise<void> {
  * Runs the handler on every close request of the window; afterwards the window is destroyed
  * unless the handler prevented it. The host holds the close only while a listener exists.
  */
-export function onCloseRequested(handler: CloseRequestedHandler): Promise<Unlisten> {
+export async function onCloseRequested(handler: CloseRequestedHandler): Promise<Unlisten> {
   return requireBridge().listen("close-requested", () => {
     void handleCloseRequest(handler);
   });
