@@ -143,9 +143,11 @@ TEST_F(TextCommands, WriteRefusalsLeaveTheDiskAsItWas) {
   EXPECT_TRUE(entries(dir / "folder.md").empty());
 }
 
-TEST_F(TextCommands, WriteThroughLinkReplacesTheFileItNamesAndKeepsItsMode) {
+TEST_F(TextCommands, WriteThroughLinkReplacesTheFileItNamesAndKeepsOwnerAndMode) {
   write_bytes(dir / "real/doc.md", "old");
   ::chmod((dir / "real/doc.md").c_str(), 0640);
+  const bool root = ::geteuid() == 0;
+  if (root) ::chown((dir / "real/doc.md").c_str(), lumora::testing::kNobody, lumora::testing::kNoGroup);
   make_link("real/doc.md", dir / "link.md");
   make_link("../real/doc.md", dir / "chain/link2.md");
   make_link(dir / "chain/link2.md", dir / "link3.md");
@@ -159,6 +161,9 @@ TEST_F(TextCommands, WriteThroughLinkReplacesTheFileItNamesAndKeepsItsMode) {
   EXPECT_TRUE(S_ISLNK(info.st_mode));
   ASSERT_EQ(::stat((dir / "real/doc.md").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(info.st_uid, lumora::testing::kNobody) << "the owner is kept";
+  }
   EXPECT_EQ(entries(dir / "real"), (std::set<std::string>{"doc.md"}));
 
   // A dangling link: the file is created where the link points, as a plain write would.
