@@ -36,6 +36,78 @@ const first = (page: Page) => page.evaluate(() => (window as unknown as { __firs
 const now = (page: Page) => page.evaluate(() => document.documentElement.getAttribute("data-theme"));
 const bodyColour = (page: Page) => page.evaluate(() => getComputedStyle(document.body).backgroundColor);
 
+describe("built page", () => {
+  it("keeps both start-up scripts inline and loads one module bundle and one style sheet from /assets/", async () => {
+    // The page as served, before any of its scripts has added to it.
+    const page = await h.newPage();
+    const html = await (await fetch(h.baseUrl + "/")).text();
+    const head = await page.evaluate((text) => {
+      const doc = new DOMParser().parseFromString(text, "text/html");
+      return [...doc.head.children].map((el) => {
+        if (el.tagName === "SCRIPT") {
+          const s = el as HTMLScriptElement;
+          const src = s.getAttribute("src");
+          return src ? `${s.type} ${s.crossOrigin} ${src.split("/")[1]}` : "inline-script";
+        }
+        if (el.tagName === "LINK") {
+          const l = el as HTMLLinkElement;
+          const href = l.getAttribute("href")!;
+          return `${l.rel} ${l.rel === "stylesheet" ? `${l.crossOrigin} ${href.split("/")[1]}` : href}`;
+        }
+        return el.tagName.toLowerCase();
+      });
+    }, html);
+    expect(head).toEqual([
+      "meta",
+      "meta",
+      "icon /favicon.png",
+      "title",
+      "inline-script",
+      "style",
+      "module anonymous assets",
+      "stylesheet anonymous assets",
+    ]);
+    const body = await page.evaluate((text) => {
+      const doc = new DOMParser().parseFromString(text, "text/html");
+      return [...doc.body.children].map(
+        (el) => `${el.tagName.toLowerCase()}${el.id ? "#" + el.id : ""}${el.tagName === "SCRIPT" && !el.hasAttribute("src") ? " inline" : ""}`,
+      );
+    }, html);
+    expect(body).toEqual(["div#root", "script inline"]);
+  });
+
+  it("bundles the three faces as Latin WOFF2 with a WOFF fallback from /assets/", async () => {
+    const html = await (await fetch(h.baseUrl + "/")).text();
+    const sheet = /<link rel="stylesheet" crossorigin href="([^"]+)"/.exec(html)![1];
+    const css = await (await fetch(h.baseUrl + sheet)).text();
+    const faces = [...css.matchAll(/@font-face\s*{([^}]*)}/g)]
+      .map(([, body]) => body)
+      .filter((body) => /Outfit|Literata|IBM Plex Mono/.test(body))
+      .map((body) => {
+        const family = /font-family:\s*['"]?([^;'"]+)/.exec(body)![1];
+        const weight = /font-weight:\s*(\d+)/.exec(body)![1];
+        const style = /font-style:\s*(\w+)/.exec(body)![1];
+        const sources = [...body.matchAll(/url\(([^)]+)\)\s*format\(['"]?(\w+)/g)].map(([, url, format]) =>
+          `${format}:${/^\/assets\/[\w-]*latin-\d+-(normal|italic)-[\w-]+\.woff2?$/.test(url)}`,
+        );
+        return `${family} ${weight} ${style} ${sources.join(" ")} ${/font-display:\s*swap/.test(body)}`;
+      })
+      .sort();
+    const ok = "woff2:true woff:true true";
+    expect(faces).toEqual([
+      `IBM Plex Mono 400 italic ${ok}`,
+      `IBM Plex Mono 400 normal ${ok}`,
+      `Literata 400 italic ${ok}`,
+      `Literata 400 normal ${ok}`,
+      `Literata 600 normal ${ok}`,
+      `Literata 700 normal ${ok}`,
+      `Outfit 400 normal ${ok}`,
+      `Outfit 500 normal ${ok}`,
+      `Outfit 600 normal ${ok}`,
+    ]);
+  });
+});
+
 describe("theme bootstrap", () => {
   it.each([
     ["stored dark, light system", JSON.stringify({ version: 1, theme: "dark", tabs: [] }), "light", "dark", "dark"],
