@@ -173,7 +173,7 @@ describe("a folder through the directory picker", () => {
     expect(await page.getByText("This folder has no markdown files.").count()).toBe(1);
   });
 
-  it("deleting a folder file leaves the unsaved tab of a same-named file picked elsewhere", async () => {
+  it("a same-named file picked elsewhere is neither shown for the folder's file nor closed by its delete", async () => {
     const pickElsewhere = `${PICKER_FROM_PRIVATE_FOLDER}
       window.showOpenFilePicker = async () => {
         const top = await navigator.storage.getDirectory();
@@ -194,11 +194,21 @@ describe("a folder through the directory picker", () => {
     await page.keyboard.press("Control+/");
     await page.getByTestId("source-editor").fill("picked copy\n\nunsaved\n");
 
+    const tabCount = await page.locator(".tab").count();
+
     await openNotesFolder(page);
+    await openRow(page, "a.md");
+    await page.locator(".tab").nth(tabCount).waitFor();
+    expect(await page.locator(".tab").count()).toBe(tabCount + 1);
+    await page.keyboard.press("Control+/");
+    expect(await page.getByTestId("source-editor").inputValue()).toBe("folder copy\n");
+
     await row(page, "a.md").getByTestId("delete-file").click();
     await page.getByTestId("confirm-delete").click();
     await row(page, "a.md").waitFor({ state: "detached" });
     expect(await readPrivate(page, "a.md")).toBeNull();
+    // Only the folder file's tab closed; the picked file's tab is active again, its text intact.
+    expect(await page.locator(".tab").count()).toBe(tabCount);
     expect(await page.getByTestId("source-editor").inputValue()).toBe("picked copy\n\nunsaved\n");
     expect(await page.locator(".tab[aria-selected=true] .tab-dirty").count()).toBe(1);
     expect(

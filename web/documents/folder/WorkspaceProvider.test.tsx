@@ -344,6 +344,31 @@ describe("in a plain browser", () => {
   });
 });
 
+describe("in a plain browser, opening", () => {
+  it("a folder file does not activate a same-named file picked elsewhere, but does activate its own tab", async () => {
+    setDesktop(false);
+    await start();
+    disk.set("notes", ["a.md"]);
+    vi.mocked(pickFolder).mockResolvedValueOnce({ label: "notes", rootPath: null, token: "folder" });
+    await act(() => ws.openFolder());
+    await waitFor(() => expect(topNames()).toEqual(["a.md"]));
+    act(() => editor.openDocument({ path: "a.md", token: "picked", markdown: "picked elsewhere" }));
+    const picked = editor.active!;
+
+    vi.mocked(tokensOfFolderFile).mockResolvedValue([]);
+    vi.mocked(readFolderFile).mockResolvedValueOnce({ path: "a.md", token: "from-folder", markdown: "folder file" });
+    await act(() => ws.openFile("a.md"));
+    expect(editor.active).toMatchObject({ token: "from-folder", markdown: "folder file" });
+
+    act(() => editor.activate(picked.id));
+    vi.mocked(tokensOfFolderFile).mockResolvedValue(["from-folder"]);
+    await act(() => ws.openFile("a.md"));
+    expect(tokensOfFolderFile).toHaveBeenLastCalledWith(ws.root, "a.md", ["picked", "from-folder"]);
+    expect(editor.active?.token).toBe("from-folder");
+    expect(readFolderFile).toHaveBeenCalledTimes(1);
+  });
+});
+
 describe("hasDirtyTabAt", () => {
   const clean = createTab({ path: "C:\\Notes\\a.md", markdown: "x" });
   const dirty = createTab({ path: "C:\\Notes\\sub\\b.md", markdown: "new", savedMarkdown: "old" });

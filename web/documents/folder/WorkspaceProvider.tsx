@@ -204,9 +204,15 @@ export function WorkspaceProvider({ children }: { children: ReactNode }) {
       setSelected(parentOf(relativePath));
       try {
         const path = documentPath(current.rootPath, relativePath);
-        const open = editorRef.current.state.tabs.find((tab) => tab.path === path);
-        if (open) {
-          editorRef.current.activate(open.id);
+        let open = editorRef.current.state.tabs.filter((tab) => tab.path === path);
+        if (current.rootPath === null && open.length > 0) {
+          // A browser tab's path is a bare name that a file picked elsewhere may share: match by handle.
+          const tokens = open.flatMap((tab) => (tab.token === null ? [] : [tab.token]));
+          const same = await tokensOfFolderFile(current, relativePath, tokens);
+          open = open.filter((tab) => tab.token !== null && same.includes(tab.token));
+        }
+        if (open.length > 0) {
+          editorRef.current.activate(open[0].id);
           return;
         }
         const doc = await readFolderFile(current, relativePath);
