@@ -124,6 +124,15 @@ describe("Toolbar", () => {
     expect(p.onSave).toHaveBeenCalledTimes(1);
   });
 
+  it.each([
+    ["system", "dark", "lucide-monitor"],
+    ["dark", "dark", "lucide-moon"],
+    ["light", "light", "lucide-sun"],
+  ] as const)("theme %s (resolved %s) shows %s", (theme, resolvedTheme, icon) => {
+    render(<Toolbar {...props({ theme, resolvedTheme })} />);
+    expect(screen.getByTestId("theme-button").querySelector("svg")?.getAttribute("class")).toContain(icon);
+  });
+
   it("names controls by state", () => {
     render(<Toolbar {...props({ mode: "source", theme: "dark", resolvedTheme: "dark", paneOpen: true })} />);
     expect(screen.getByTestId("source-button").getAttribute("aria-label")).toMatch(/^Show formatted text \(/);

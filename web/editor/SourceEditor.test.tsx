@@ -1,0 +1,25 @@
+import { afterEach, expect, it, vi } from "vitest";
+import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { SourceEditor } from "./SourceEditor";
+
+afterEach(cleanup);
+
+it("shows the text as stored, reports whole edits and takes the focus only when first shown", () => {
+  const onChange = vi.fn();
+  const text = "# Title\n\n\\pagebreak\n\n```mermaid\ngraph TD\n```\n";
+  const view = render(<SourceEditor markdown={text} onChange={onChange} />);
+  const area = screen.getByTestId("source-editor") as HTMLTextAreaElement;
+  expect(area.value).toBe(text);
+  expect([area.getAttribute("aria-label"), area.getAttribute("wrap"), area.getAttribute("spellcheck")]).toEqual(["Markdown source", "off", "true"]);
+  expect(document.activeElement).toBe(area);
+
+  fireEvent.change(area, { target: { value: text + "more" } });
+  expect(onChange).toHaveBeenCalledWith(text + "more");
+
+  const elsewhere = document.body.appendChild(document.createElement("button"));
+  elsewhere.focus();
+  view.rerender(<SourceEditor markdown="another tab" onChange={onChange} />);
+  expect(area.value).toBe("another tab");
+  expect(document.activeElement).toBe(elsewhere);
+  elsewhere.remove();
+});
