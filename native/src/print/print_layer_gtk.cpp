@@ -69,9 +69,24 @@ void post_to_main(std::function<void()> work) {
 }
 
 // Reads the page rule and sets it aside so that it does not change the layout; several
-// prints in flight share one set-aside, undone by the last of them.
+// prints in flight share one set-aside, undone by the last of them. The engine fires its
+// own beforeprint and afterprint (trusted events) around each layout, the afterprint only
+// after the rule is back: each print expects one of each and keeps it from the page, which
+// hears of a print only through the completion script's events.
 constexpr const char* kSetRuleAside = R"JS((() => {
-  const hold = window.__lumoraPrintRuleHold || (window.__lumoraPrintRuleHold = { count: 0, media: null });
+  let hold = window.__lumoraPrintRuleHold;
+  if (!hold) {
+    hold = window.__lumoraPrintRuleHold = { count: 0, media: null, beforeprint: 0, afterprint: 0 };
+    const quiet = (event) => {
+      if (!event.isTrusted || hold[event.type] === 0) return;
+      hold[event.type] -= 1;
+      event.stopImmediatePropagation();
+    };
+    window.addEventListener('beforeprint', quiet, true);
+    window.addEventListener('afterprint', quiet, true);
+  }
+  hold.beforeprint += 1;
+  hold.afterprint += 1;
   const el = document.getElementById('print-layout');
   const css = el instanceof HTMLStyleElement ? el.textContent || '' : '';
   if (el instanceof HTMLStyleElement) {
