@@ -154,11 +154,13 @@ describe("the folder pane in the desktop window", () => {
     // Delete after the confirmation.
     await click(app, `${rowSelector("Beds/b.md")} [data-testid="delete-file"]`);
     await waitForText(app, "#confirm-delete-title", "Delete file?");
+    await sleep(600);
     await app.screenshot(join(tmpdir(), "lumora-folder-desktop-delete.png"));
     await click(app, '[data-testid="confirm-delete"]');
     await app.waitFor(`return !document.querySelector('${rowSelector("Beds/b.md")}')`);
     expect(existsSync(join(folder, "Beds/b.md"))).toBe(false);
     expect(await rowPaths(app)).toEqual(["Beds", "Beds/Deep", "Beds/Deep/c.md", "Beds/plan.md", "a.md"]);
+    await sleep(600); // the window shows the page a moment after the DOM changed
     await app.screenshot(join(tmpdir(), "lumora-folder-desktop.png"));
     expect(await app.close()).toBe(0);
   });
