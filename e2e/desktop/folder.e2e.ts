@@ -11,6 +11,8 @@ const WORKSPACE_KEY = "ondel.workspace.v1";
 
 const scratch = mkdtempSync(join(tmpdir(), "lumora-folder-e2e-"));
 const folder = join(scratch, "Garden notes");
+// The folder is opened through a linked parent, so the folder's path is not its canonical path.
+const opened = join(scratch, "via-link", "Garden notes");
 const dataHome = join(scratch, "data");
 // The folder dialog starts in the working folder rather than in "Recent", where a typed path cannot be chosen.
 const configHome = join(scratch, "config");
@@ -30,6 +32,7 @@ beforeAll(() => {
   }
   symlinkSync(join(folder, "a.md"), join(folder, "link.md"));
   symlinkSync(join(folder, "Beds"), join(folder, "linked-folder"));
+  symlinkSync(scratch, join(scratch, "via-link"));
   mkdirSync(join(configHome, "glib-2.0/settings"), { recursive: true });
   writeFileSync(join(configHome, "glib-2.0/settings/keyfile"), "[org/gtk/settings/file-chooser]\nstartup-mode='cwd'\n");
 });
@@ -104,7 +107,7 @@ describe("the folder pane in the desktop window", () => {
     await click(app, '[data-testid="files-button"]');
     await app.waitFor(`return !!document.querySelector('[data-testid="open-folder-button"]')`);
     await click(app, '[data-testid="open-folder-button"]');
-    await chooseInFolderDialog(app, folder);
+    await chooseInFolderDialog(app, opened);
     await app.waitFor(`return !!document.querySelector('[data-testid="file-tree"] [data-path="a.md"]')`);
 
     expect(await app.evaluate(`return document.querySelector(".file-pane-header h2").textContent`)).toBe("Garden notes");
@@ -115,7 +118,7 @@ describe("the folder pane in the desktop window", () => {
 
     // Open a.md, type into its Markdown source for real, save with the keyboard, read the bytes on disk.
     await click(app, `${rowSelector("a.md")} .file-row-main`);
-    await waitForText(app, ".pathlabel", join(folder, "a.md"));
+    await waitForText(app, ".pathlabel", join(opened, "a.md"));
     await click(app, '[data-testid="source-button"]');
     await app.waitFor(`return !!document.querySelector('[data-testid="source-editor"]')`);
     await app.evaluate(`const t = document.querySelector('[data-testid="source-editor"]');
@@ -137,10 +140,17 @@ describe("the folder pane in the desktop window", () => {
     await app.key("Return");
     await app.waitFor(`return !!document.querySelector('${rowSelector("Beds/plan.md")}')`);
     expect(statSync(join(folder, "Beds/plan.md")).size).toBe(0);
-    await waitForText(app, ".pathlabel", join(folder, "Beds/plan.md"));
+    await waitForText(app, ".pathlabel", join(opened, "Beds/plan.md"));
     expect(await app.evaluate(`return document.querySelector('${rowSelector("Beds/plan.md")}').className`)).toBe(
       "file-row is-active",
     );
+    // The new file's tab is found again from the tree: no second tab for the same file.
+    const tabs = await app.evaluate<number>(`return document.querySelectorAll(".tab").length`);
+    await click(app, `${rowSelector("a.md")} .file-row-main`);
+    await waitForText(app, ".pathlabel", join(opened, "a.md"));
+    await click(app, `${rowSelector("Beds/plan.md")} .file-row-main`);
+    await waitForText(app, ".pathlabel", join(opened, "Beds/plan.md"));
+    expect(await app.evaluate<number>(`return document.querySelectorAll(".tab").length`)).toBe(tabs);
 
     // An existing name is refused by the host and the file is left alone.
     await click(app, '[data-testid="new-file"]');
@@ -172,7 +182,7 @@ describe("the folder pane in the desktop window", () => {
     expect(await app.evaluate(`return document.querySelector(".file-pane-header h2").textContent`)).toBe("Garden notes");
     expect(await rowPaths(app)).toEqual(["Beds", "Beds/Deep", "Beds/Deep/c.md", "Beds/plan.md", "a.md"]);
     const stored = JSON.parse(await app.evaluate<string>(`return localStorage.getItem("${WORKSPACE_KEY}")`));
-    expect(stored.rootPath).toBe(folder);
+    expect(stored.rootPath).toBe(opened);
     expect(stored.paneOpen).toBe(true);
     expect([...stored.expanded].sort()).toEqual(["Beds", "Beds/Deep"]);
     // Leave no document tabs behind, so that the next start's only message is the folder's.

@@ -65,7 +65,7 @@ describe("on the desktop", () => {
     invokeMock.mockImplementation(async (name) => {
       if (name === "list_markdown_files") return ["B.md", "a.md"];
       if (name === "read_text_file") return "# hi";
-      if (name === "create_markdown_file") return "C:\\Notes\\Sub\\plan.md";
+      if (name === "create_markdown_file") return "D:\\Real\\Notes\\Sub\\plan.md"; // the folder is a link
       return null;
     });
     expect(await listFolder(root)).toEqual(["B.md", "a.md"]);

@@ -137,8 +137,11 @@ export async function createFolderFile(
   const path = normalizeRelativePath(directory === "" ? name : `${directory}/${name}`);
   if (path === null) throw new Error("That file is outside the open folder.");
   if (onDesktop(root)) {
-    const created = await invoke("create_markdown_file", { root: root.rootPath, relative: path });
-    return { path: created as string, token: null, markdown: "" };
+    await invoke("create_markdown_file", { root: root.rootPath, relative: path });
+    // The host answers the canonical path, which differs from the folder's path when that goes through a
+    // link. The tab takes the same path a read of this file gives, so the pane finds it again and never
+    // opens the file in a second tab.
+    return { path: joinRoot(root.rootPath, path), token: null, markdown: "" };
   }
   const segments = path.split("/");
   const fileName = segments[segments.length - 1];
