@@ -43,22 +43,36 @@ function xdo(app: DesktopApp, ...args: string[]): string {
   return r.stdout.trim();
 }
 
+/** The visible window of the process other than the main one: the open dialog, once it shows. */
+async function findDialog(app: DesktopApp, main: string): Promise<string> {
+  for (let i = 0; i < 100; i++) {
+    const ids = xdo(app, "search", "--onlyvisible", "--pid", String(app.process.pid), "").split("\n");
+    const dialog = ids.find((id) => id !== "" && id !== main);
+    if (dialog) return dialog;
+    await sleep(100);
+  }
+  throw new Error("the open dialog did not appear");
+}
+
 /** Opens one file through the real open dialog (Ctrl+O), typing its path into the location entry. */
 async function openThroughDialog(app: DesktopApp, path: string): Promise<void> {
   const main = String((await app.state()).xid);
   await app.key("ctrl+o");
-  let dialog = "";
-  for (let i = 0; i < 100 && !dialog; i++) {
-    const ids = xdo(app, "search", "--onlyvisible", "--pid", String(app.process.pid), "").split("\n");
-    dialog = ids.find((id) => id !== "" && id !== main) ?? "";
-    if (!dialog) await sleep(100);
+  const dialog = await findDialog(app, main);
+  // Keys must not reach the page: wait until the dialog really holds the keyboard focus.
+  for (let i = 0; ; i++) {
+    xdo(app, "windowfocus", "--sync", dialog);
+    await sleep(200);
+    if (xdo(app, "getwindowfocus", "-f") === dialog) break;
+    if (i === 25) throw new Error("the open dialog never took the focus");
   }
-  if (!dialog) throw new Error("the open dialog did not appear");
-  await sleep(500); // let it map and take the focus before keys go to it
-  xdo(app, "windowfocus", "--sync", dialog);
   xdo(app, "key", "ctrl+l");
-  xdo(app, "type", "--delay", "15", path);
+  await sleep(200);
+  // The entry completes names once a folder's listing has loaded; keys sent all at once are handled
+  // before that, so a late completion cannot land in the middle of the path.
+  xdo(app, "type", "--delay", "0", path);
   await sleep(300);
+  xdo(app, "key", "Delete"); // drop an inline completion after the name, if one came
   xdo(app, "key", "Return");
 }
 
