@@ -59,18 +59,37 @@ export interface PdfWord {
 
 export interface PdfFacts {
   pages: number;
-  /** Points, per page. */
+  /** Points, per page, as the page's content stands (the media box, before any turn). */
   sizes: { width: number; height: number }[];
+  /** Per page: the sheet's turn in degrees (a printer's landscape page lies across its sheet). */
+  rotations: number[];
+  /** Every word in its page's content frame, in reading order. */
   words: PdfWord[];
+}
+
+/** Maps a word from the displayed sheet into the frame of the page's content. */
+function unturn(word: PdfWord, rotation: number, shown: { width: number; height: number }): PdfWord {
+  if (rotation === 270) {
+    return { ...word, xMin: shown.height - word.yMax, xMax: shown.height - word.yMin, yMin: word.xMin, yMax: word.xMax };
+  }
+  if (rotation === 90) {
+    return { ...word, xMin: word.yMin, xMax: word.yMax, yMin: shown.width - word.xMax, yMax: shown.width - word.xMin };
+  }
+  return word;
 }
 
 export function readPdf(file: string): PdfFacts {
   const info = execFileSync("pdfinfo", ["-l", "999", file], { encoding: "utf8" });
   const pages = Number(/^Pages:\s+(\d+)/m.exec(info)![1]);
-  const sizes = [...info.matchAll(/^Page\s+\d+ size:\s+([\d.]+) x ([\d.]+) pts/gm)].map((m) => ({
+  const media = [...info.matchAll(/^Page\s+\d+ size:\s+([\d.]+) x ([\d.]+) pts/gm)].map((m) => ({
     width: Number(m[1]),
     height: Number(m[2]),
   }));
+  const rotations = [...info.matchAll(/^Page\s+\d+ rot:\s+(\d+)/gm)].map((m) => Number(m[1]) % 360);
+  const turned = (i: number) => rotations[i] === 90 || rotations[i] === 270;
+  // What a viewer shows: the media box turned by the page's rotation.
+  const shown = media.map((size, i) => (turned(i) ? { width: size.height, height: size.width } : size));
+  const sizes = media;
   const bbox = execFileSync("pdftotext", ["-bbox", file, "-"], { encoding: "utf8" });
   const words: PdfWord[] = [];
   let pageNumber = 0;
@@ -78,17 +97,20 @@ export function readPdf(file: string): PdfFacts {
     if (line.includes("<page ")) pageNumber += 1;
     const m = /<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">(.*)<\/word>/.exec(line);
     if (m) {
-      words.push({
+      const word: PdfWord = {
         page: pageNumber,
         xMin: Number(m[1]),
         yMin: Number(m[2]),
         xMax: Number(m[3]),
         yMax: Number(m[4]),
         text: m[5].replace(/&amp;/g, "&").replace(/&lt;/g, "<").replace(/&gt;/g, ">"),
-      });
+      };
+      words.push(unturn(word, rotations[pageNumber - 1] ?? 0, shown[pageNumber - 1]));
     }
   }
-  return { pages, sizes, words };
+  // Reading order: by page, then line (tops within 3 pt), then left to right.
+  words.sort((a, b) => a.page - b.page || (Math.abs(a.yMin - b.yMin) < 3 ? a.xMin - b.xMin : a.yMin - b.yMin));
+  return { pages, sizes, rotations, words };
 }
 
 /** The words of one page, in reading order, as one line. */
