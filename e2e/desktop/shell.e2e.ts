@@ -51,6 +51,14 @@ const press = (app: DesktopApp, label: string) =>
   app.evaluate(`[...document.querySelectorAll(".modal button")].find((b) => b.textContent === ${JSON.stringify(label)}).click(); return true;`);
 
 describe("desktop shell", () => {
+  it("closes at once when nothing is unsaved", async () => {
+    const app = await launchDesktop();
+    running.push(app);
+    await app.waitForShown();
+    await app.waitFor(`return document.querySelector(".tab[aria-selected=true]") !== null`);
+    expect(await app.close(10_000)).toBe(0);
+  });
+
   it("follows the active tab in the native title and asks before quitting with unsaved tabs", async () => {
     const app = await launch();
     await app.waitForShown();
