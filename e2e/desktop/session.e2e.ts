@@ -109,6 +109,9 @@ describe("restart", () => {
       { title: "changed", dirty: false },
       { title: "gone", dirty: true },
     ]);
+    // The window's own title follows the page's.
+    await second.waitFor(`return document.title === "changed \u2014 Lumora"`);
+    await expect.poll(async () => (await second.state()).title).toBe("changed \u2014 Lumora");
     expect(await second.evaluate(`return document.querySelector("[data-testid=source-editor]").value`)).toBe(
       "# Changed\n\nnew text from disk\n",
     );
