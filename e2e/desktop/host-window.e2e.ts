@@ -1,6 +1,8 @@
 // The native window of the real executable, with a quiet page that never reveals it and
 // paints nothing: what shows is the host's own doing.
 import { spawnSync } from "node:child_process";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
 import { launchDesktop, repoRoot, type DesktopApp } from "../support/desktop";
@@ -73,5 +75,38 @@ describe("the native window", () => {
     await app.evaluate("window.unlisten(); return null;");
     await new Promise((r) => setTimeout(r, 200));
     expect(await app.close()).toBe(0);
+  });
+
+  it("reports files dragged onto the window to the page, which stays where it is", async () => {
+    app = await launchDesktop({ executable: quiet });
+    await app.waitForEvent("loaded");
+    const dir = mkdtempSync(join(tmpdir(), "lumora-drop-"));
+    const files = [join(dir, "notes.md"), join(dir, "with space ü.md")];
+    for (const f of files) writeFileSync(f, "# dropped\n");
+    try {
+      await app.evaluate(`
+        window.drops = [];
+        await window.__LUMORA_BRIDGE__.listen("drag-drop", (p) => window.drops.push(p));
+        await window.__LUMORA_BRIDGE__.invoke("plugin:window|show", { label: "main" });
+        return null;`);
+      await app.waitForShown();
+
+      await app.dragFiles(files, 400, 300, { drop: false });
+      const away = await app.evaluate<Array<{ type: string; paths: string[] }>>("return window.drops.splice(0)");
+      expect(away[0]).toMatchObject({ type: "enter", paths: files });
+      expect(away.at(-1)).toMatchObject({ type: "leave", paths: [] });
+      expect(away.map((e) => e.type)).not.toContain("drop");
+
+      await app.dragFiles(files, 400, 300);
+      const dropped = await app.evaluate<Array<{ type: string; paths: string[]; position: { x: number; y: number } }>>(
+        "return window.drops.splice(0)",
+      );
+      expect(dropped[0]).toMatchObject({ type: "enter", paths: files });
+      expect(dropped.at(-1)).toEqual({ type: "drop", paths: files, position: { x: 400, y: 300 } });
+      expect(dropped.map((e) => e.type)).not.toContain("leave");
+      expect(await app.evaluate("return location.href")).toBe("lumora://localhost/index.html");
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
   });
 });

@@ -75,6 +75,9 @@ export interface DesktopApp {
   /** Polls `body` in the page until it returns a truthy value. */
   waitFor<T = unknown>(body: string, timeoutMs?: number): Promise<T>;
   click(x: number, y: number, button?: number): Promise<void>;
+  /** Drags real files from a helper window onto the window at (x, y) of its inside, and drops
+   *  them there; with `drop: false` the drag turns back and is released outside instead. */
+  dragFiles(paths: string[], x: number, y: number, options?: { drop?: boolean }): Promise<void>;
   type(text: string): Promise<void>;
   key(combo: string): Promise<void>;
   /** Saves a PNG of the window (or of the whole screen while it is hidden); returns its path. */
@@ -251,8 +254,41 @@ export async function launchDesktop(options: LaunchOptions = {}): Promise<Deskto
     },
     click: async (x, y, button = 1) => {
       const s = await app.state();
-      xdo("mousemove", "--sync", String((s.x ?? 0) + x), String((s.y ?? 0) + y));
+      xdo("mousemove", String((s.x ?? 0) + x), String((s.y ?? 0) + y));
+      await sleep(50);
       xdo("click", String(button));
+    },
+    dragFiles: async (paths, x, y, { drop = true } = {}) => {
+      const s = await app.state();
+      if (!s.visible) throw new Error("the window is hidden: show it before dragging onto it");
+      const helper = process.env.LUMORA_DRAG_SOURCE_BIN ?? join(repoRoot, "build/lumora-drag-source");
+      const source = spawn(helper, paths, { env, stdio: ["ignore", "pipe", "ignore"] });
+      try {
+        await new Promise<void>((r, reject) => {
+          source.stdout!.once("data", () => r());
+          source.once("exit", () => reject(new Error("the drag source helper ended early")));
+        });
+        await sleep(300);
+        const [fromX, fromY] = [30, 25];
+        const [toX, toY] = [(s.x ?? 0) + x, (s.y ?? 0) + y];
+        xdo("mousemove", String(fromX), String(fromY));
+        await sleep(100);
+        xdo("mousedown", "1");
+        const steps = 8;
+        for (let i = 1; i <= steps; i++) {
+          xdo("mousemove", String(Math.round(fromX + ((toX - fromX) * i) / steps)), String(Math.round(fromY + ((toY - fromY) * i) / steps)));
+          await sleep(60);
+        }
+        if (!drop) {
+          xdo("mousemove", String(fromX), String(fromY));
+          await sleep(150);
+        }
+        await sleep(200);
+        xdo("mouseup", "1");
+        await sleep(300);
+      } finally {
+        source.kill();
+      }
     },
     type: async (text) => {
       const s = await app.state();

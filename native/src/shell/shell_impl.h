@@ -97,6 +97,7 @@ class ShellImpl final : public Application, public Shell, public app::RunningApp
   void install_drag_and_drop();
   friend struct SignalThunks;
   friend struct DragState;
+  friend struct DragThunks;
 
   app::AppContext context_;
   std::vector<Plugin> plugins_;
