@@ -215,3 +215,24 @@ describe("a source tab", () => {
     await page.locator(".source-editor").waitFor();
   });
 });
+
+describe("the host's print report", () => {
+  it("shows a failure as a toast and passes over a success or a report without a message", async () => {
+    const page = await openApp();
+    const toast = page.locator(".statusbar .toast");
+    const report = (detail: unknown) =>
+      page.evaluate((d) => window.dispatchEvent(new CustomEvent("ondel-print-finished", { detail: d })), detail);
+
+    await report({ ok: true });
+    await report({ ok: false });
+    await report({ ok: false, message: "" });
+    await report(null);
+    expect(await toast.textContent()).toBe("");
+
+    await report({ ok: false, message: "Printing did not finish." });
+    expect(await toast.textContent()).toBe("Printing did not finish.");
+    await page.waitForFunction(() => document.querySelector(".statusbar .toast")?.textContent === "", null, { timeout: 5000 });
+    expect(h.pageErrors(page).filter((e) => e.startsWith("pageerror"))).toEqual([]);
+  });
+});
+
