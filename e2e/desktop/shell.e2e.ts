@@ -47,8 +47,13 @@ const question = (app: DesktopApp) =>
     const dialog = document.querySelector("[data-testid=confirm-dialog]");
     return dialog ? { title: dialog.querySelector("h2").textContent, message: dialog.querySelector("p").textContent } : null;
   `);
+// Clicked after the answer has gone back, since a click that quits ends the process.
 const press = (app: DesktopApp, label: string) =>
-  app.evaluate(`[...document.querySelectorAll(".modal button")].find((b) => b.textContent === ${JSON.stringify(label)}).click(); return true;`);
+  app.evaluate(`
+    const button = [...document.querySelectorAll(".modal button")].find((b) => b.textContent === ${JSON.stringify(label)});
+    setTimeout(() => button.click(), 50);
+    return true;
+  `);
 
 describe("desktop shell", () => {
   it("closes at once when nothing is unsaved", async () => {
@@ -89,7 +94,7 @@ describe("desktop shell", () => {
       message: "2 documents have changes that are not saved.",
     });
     await press(app, "Keep editing");
-    await new Promise((r) => setTimeout(r, 500));
+    await new Promise((r) => setTimeout(r, 600));
     expect((await app.state()).alive).toBe(true);
     expect(await question(app)).toBeNull();
 
