@@ -204,24 +204,49 @@ describe.skipIf(!haveCups)("printing through the host", () => {
     expect(readdirSync(tmp).filter((f) => f.startsWith("lumora-print"))).toEqual([]);
   });
 
-  test("a dark window prints a white page and gets its colour back", async () => {
+  test("a dark window prints white pages and is dark again once the last of two prints ends", async () => {
     const dark = await app.invoke("plugin:webview|set_webview_background_color", { label: "main", value: "#101412" });
     expect(dark.ok).toBe(true);
-    const printed = await print({ printer: "Lumora_Office", paper: "a4" });
-    expect(printed.events).toEqual(['{"ok":true}', "afterprint"]);
+    const centre = async (name: string) => {
+      const shot = await app.screenshot(join(tmp, name));
+      const red = execFileSync("convert", [shot, "-gravity", "center", "-crop", "1x1+0+0", "-format", "%[fx:int(255*r)]", "info:"], {
+        encoding: "utf8",
+      });
+      return Number(red);
+    };
+    // The window repaints on its own time: look again for up to two seconds.
+    const settles = async (name: string, ok: (red: number) => boolean) => {
+      let red = await centre(name);
+      for (let i = 0; i < 10 && !ok(red); i++) {
+        await new Promise((r) => setTimeout(r, 200));
+        red = await centre(name);
+      }
+      return red;
+    };
+    expect(await settles("before.png", (red) => red < 40)).toBeLessThan(40);
+    const before = new Set(jobIds());
+    await app.evaluate(`window.__events = []; return true`);
+    // The slow queue keeps its job printing for a few seconds; the other one ends first.
+    const answers = await app.evaluate(`
+      const bridge = window.__LUMORA_BRIDGE__;
+      return Promise.all([
+        bridge.invoke('print_document', { job: { printer: 'Lumora_Slow', paper: 'a4' } }),
+        bridge.invoke('print_document', { job: { printer: 'Lumora_Office', paper: 'a4' } }),
+      ]);`);
+    expect(answers).toEqual([null, null]);
+    await app.waitFor(`return window.__events.length >= 2`, 30_000);
+    expect(await settles("between.png", (red) => red > 230)).toBeGreaterThan(230);
+    await app.waitFor(`return window.__events.length >= 4`, 30_000);
+    expect(await app.evaluate(`return window.__events`)).toEqual(['{"ok":true}', "afterprint", '{"ok":true}', "afterprint"]);
+    expect(await settles("after.png", (red) => red < 40)).toBeLessThan(40);
+
+    const fresh = jobIds().filter((id) => !before.has(id));
+    expect(fresh).toHaveLength(2);
     const png = join(tmp, "page");
-    execFileSync("pdftoppm", ["-r", "20", "-f", "1", "-l", "1", "-png", "-singlefile", printed.pdf!, png]);
-    const pixels = execFileSync("convert", [`${png}.png`, "-resize", "1x1!", "-format", "%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]", "info:"], {
+    execFileSync("pdftoppm", ["-r", "20", "-f", "1", "-l", "1", "-png", "-singlefile", join(out, `job-${fresh[0]}.pdf`), png]);
+    const mean = execFileSync("convert", [`${png}.png`, "-resize", "1x1!", "-format", "%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]", "info:"], {
       encoding: "utf8",
     });
-    const [r, g, b] = pixels.split(",").map(Number);
-    expect(Math.min(r, g, b)).toBeGreaterThan(240);
-    // After the print the window is dark again.
-    const shot = await app.screenshot(join(tmp, "window.png"));
-    const centre = execFileSync("convert", [shot, "-gravity", "center", "-crop", "1x1+0+0", "-format", "%[fx:int(255*r)]", "info:"], {
-      encoding: "utf8",
-    });
-    expect(Number(centre)).toBeLessThan(40);
-    expect(existsSync(png + ".png")).toBe(true);
+    expect(Math.min(...mean.split(",").map(Number))).toBeGreaterThan(240);
   });
 });

@@ -11,6 +11,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -246,6 +247,31 @@ void with_file_printer(std::function<void(bool)> then) {
       FALSE);
 }
 
+// The engine lays out one print at a time (a second print operation while one runs takes
+// the web process down); later prints wait their turn here.
+std::deque<TaskPtr> g_layout_queue;
+bool g_layout_busy = false;
+
+void read_page_rule(const TaskPtr& task);
+
+void next_layout() {
+  if (g_layout_busy || g_layout_queue.empty()) return;
+  g_layout_busy = true;
+  TaskPtr task = std::move(g_layout_queue.front());
+  g_layout_queue.pop_front();
+  read_page_rule(task);
+}
+
+void queue_layout(const TaskPtr& task) {
+  g_layout_queue.push_back(task);
+  next_layout();
+}
+
+void layout_done() {
+  g_layout_busy = false;
+  next_layout();
+}
+
 void submit(const TaskPtr& task) {
   // Poppler and CUPS work off the main thread; only the outcome comes back to it.
   std::thread([task] {
@@ -306,6 +332,7 @@ void start_layout(const TaskPtr& task) {
           submit(task);
         }
         g_object_unref(op);
+        layout_done();
       }),
       holder, [](gpointer data, GClosure*) { delete static_cast<Signals*>(data); }, GConnectFlags(0));
   webkit_print_operation_print(operation);
@@ -376,7 +403,7 @@ class GtkPrintLayer final : public PrintLayer {
         task->paper = task->request.paper ? paper_points(*task->request.paper) : answer.paper;
         with_file_printer([task](bool found) {
           if (!found) return finish(task, PrintOutcome::not_finished);
-          read_page_rule(task);
+          queue_layout(task);
         });
       });
     }).detach();
