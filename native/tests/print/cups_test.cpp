@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <optional>
 #include <thread>
 
 #include "print/cups_job.h"
@@ -133,6 +134,25 @@ TEST_F(PrivateCups, ListsQueuesWithTheDefaultFirst) {
   EXPECT_EQ(list2[0]["default"], true);
 }
 
+TEST_F(PrivateCups, InstancesAndTheUsersDefaultFromLpoptions) {
+  const std::string office = add_queue("Office");
+  const fs::path home = out_ / "home";
+  fs::create_directories(home / ".cups");
+  std::ofstream(home / ".cups" / "lpoptions") << "Dest " << office << "/draft number-up=2\nDefault " << office
+                                               << "/draft\n";
+  const std::string saved_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  setenv("HOME", home.c_str(), 1);
+  // The print system reads the user's files once per thread: ask from a fresh one.
+  std::optional<Result<std::string>> listed;
+  std::thread([&] { listed = list_printers_json(); }).join();
+  setenv("HOME", saved_home.c_str(), 1);
+  ASSERT_TRUE(listed && *listed) << (listed ? listed->error().message : "");
+  const auto list = nlohmann::json::parse(listed->value());
+  EXPECT_EQ(list[0], (nlohmann::json{{"name", office + "/draft"}, {"default", true}}));
+  EXPECT_NE(std::find(list.begin(), list.end(), nlohmann::json{{"name", office}, {"default", false}}), list.end());
+  EXPECT_NE(std::find(list.begin(), list.end(), nlohmann::json{{"name", "Lumora_PDF"}, {"default", false}}), list.end());
+}
+
 TEST_F(PrivateCups, UnreachableServerGivesResultCodeText) {
   const std::string saved = std::getenv("CUPS_SERVER");
   setenv("CUPS_SERVER", (out_ / "no-such.sock").c_str(), 1);
@@ -189,7 +209,7 @@ TEST_F(PrivateCups, FailuresAreReported) {
 }
 
 TEST_F(PrivateCups, PausedWhileWaitingIsReportedAtOnce) {
-  const std::string queue = add_queue("Busy", "?hold=4");
+  const std::string queue = add_queue("Busy", "?hold=2");
   const auto pdf = make_pdf(1);
   PrintRequest request;
   request.printer = queue;
