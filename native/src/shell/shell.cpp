@@ -159,6 +159,9 @@ Builder& Builder::automation(AutomationHooks hooks) {
 }
 
 Result<std::unique_ptr<Application>> Builder::build(app::AppContext context) {
+  // The window's class names the identifier, as the desktop entry does.
+  g_set_prgname(context.identifier.c_str());
+  g_set_application_name(context.package.product_name.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open a display for the window (is DISPLAY set?)");
   return std::unique_ptr<Application>(
       new ShellImpl(std::move(context), plugins_, handler_, setup_, std::move(automation_)));
