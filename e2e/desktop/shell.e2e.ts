@@ -2,7 +2,7 @@
 // and the quit question with two unsaved tabs across a restart.
 import { afterAll, describe, expect, it } from "vitest";
 import { spawnSync } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { launchDesktop, type DesktopApp } from "../support/desktop";
@@ -126,5 +126,39 @@ describe("desktop shell", () => {
     ]);
     expect(await app.evaluate(`return document.querySelector("[data-testid=source-editor]")?.value`)).toBe("# Plan");
     await app.dispose();
+  });
+
+  it("shows the veil while files are dragged over and opens a dropped file once", async () => {
+    const app = await launchDesktop();
+    running.push(app);
+    await app.waitForShown();
+    await app.waitFor(`return document.querySelector(".tab[aria-selected=true]") !== null`);
+    const folder = mkdtempSync(join(tmpdir(), "lumora-drop-"));
+    const file = join(folder, "Dropped notes.md");
+    writeFileSync(file, "# Heron count\n\nFour on the north bank.\n");
+    try {
+      await app.evaluate(`
+        window.veil = [];
+        new MutationObserver(() => window.veil.push(document.querySelector(".app").dataset.dropping + (document.querySelector(".dropveil") ? "+veil" : "")))
+          .observe(document.querySelector(".app"), { attributes: true, attributeFilter: ["data-dropping"] });
+        return true;`);
+
+      await app.dragFiles([file], 500, 300, { drop: false });
+      expect(await app.evaluate("return window.veil.splice(0)")).toEqual(["true+veil", "false"]);
+      expect(await app.evaluate(`return document.querySelectorAll(".tab").length`)).toBe(1);
+
+      await app.dragFiles([file], 500, 300);
+      await app.waitFor(`return document.querySelector(".pathlabel")?.textContent === ${JSON.stringify(file)}`);
+      expect(await app.evaluate("return window.veil.splice(0)")).toEqual(["true+veil", "false"]);
+      expect(await app.evaluate(`return document.querySelector(".tab[aria-selected=true]").title`)).toBe("Dropped notes");
+
+      // The same file again activates its tab instead of opening a second one.
+      await app.evaluate(`document.querySelector(".tab").click(); return true;`);
+      await app.dragFiles([file], 500, 300);
+      await app.waitFor(`return document.querySelector(".pathlabel")?.textContent === ${JSON.stringify(file)}`);
+      expect(await app.evaluate(`return document.querySelectorAll(".tab").length`)).toBe(2);
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
   });
 });
