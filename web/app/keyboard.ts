@@ -17,6 +17,8 @@ type KeyEventLike = Pick<KeyboardEvent, "key" | "ctrlKey" | "metaKey" | "shiftKe
 
 export function shortcutCommand(event: KeyEventLike, confirmPending: boolean, mac = IS_MAC): ShortcutCommand | null {
   if (confirmPending) return event.key === "Escape" ? { type: "dismiss-confirm" } : null;
+  // Engines send key-less keydown events (autofill, some input methods).
+  if (typeof event.key !== "string") return null;
   const key = event.key.toLowerCase();
   const held = key === "tab" ? tabModifierPressed(event, mac) : primaryModifierPressed(event, mac);
   if (!held) return null;
