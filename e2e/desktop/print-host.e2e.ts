@@ -151,6 +151,18 @@ describe.skipIf(!haveCups)("printing through the host", () => {
     expect(Math.max(...number.map((w) => w.xMax))).toBeLessThan(595);
   });
 
+  test("without a paper of its own the job takes the printer's paper", async () => {
+    const printed = await print({ printer: "Lumora_Letter" });
+    expect(printed.events).toEqual(['{"ok":true}', "afterprint"]);
+    const meta = info(printed.pdf!);
+    expect([meta.width, meta.height]).toEqual([612, 792]);
+    expect(meta.pages).toBe(3);
+    // Laid out on Letter itself, not fitted onto it: the 16 mm margin holds exactly.
+    const bravo = words(printed.pdf!, 2).find((w) => w.text === "Bravo")!;
+    expect(bravo.xMin).toBeCloseTo(16 * MM, 0);
+    expect(bravo.yMin).toBeCloseTo(16 * MM, 0);
+  });
+
   test("page ranges, scale, grayscale, pages per sheet and copies reach the output", async () => {
     const plain = await print({ printer: "Lumora_Office", paper: "a4" });
     const plainBravo = words(plain.pdf!, 2).find((w) => w.text === "Bravo")!;

@@ -11,6 +11,7 @@
 #   Lumora_Stopped   stopped, still accepting jobs
 #   Lumora_Closed    not accepting jobs
 #   Lumora_Slow      each job prints for 3 seconds
+#   Lumora_Letter    US Letter is its own paper (the others default to A4)
 
 lumora_start_cups() {
   local here root sock out
@@ -94,14 +95,15 @@ STOP
   lpstat -r >/dev/null 2>&1 || { echo "the private CUPS server did not start" >&2; return 1; }
 
   local queue uri
-  for queue in Lumora_PDF Lumora_Office Lumora_Failing Lumora_Stopped Lumora_Closed Lumora_Slow; do
+  for queue in Lumora_PDF Lumora_Office Lumora_Failing Lumora_Stopped Lumora_Closed Lumora_Slow Lumora_Letter; do
     uri="lumora-file:$out"
     [ "$queue" = Lumora_Failing ] && uri="$uri?fail"
     [ "$queue" = Lumora_Slow ] && uri="$uri?hold=3"
     lpadmin -p "$queue" -E -v "$uri" -P "$here/lumora-pdf.ppd" -o printer-error-policy=abort-job \
       >/dev/null 2>&1 || { echo "could not add the queue $queue" >&2; return 1; }
   done
-  cupsdisable Lumora_Stopped && cupsreject Lumora_Closed && lpadmin -d Lumora_PDF || return 1
+  lpadmin -p Lumora_Letter -o PageSize=Letter >/dev/null 2>&1 &&
+    cupsdisable Lumora_Stopped && cupsreject Lumora_Closed && lpadmin -d Lumora_PDF || return 1
 }
 
 lumora_start_cups

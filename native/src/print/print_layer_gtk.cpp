@@ -110,16 +110,18 @@ constexpr const char* kPutRuleBack = R"JS((() => {
 
 struct PaperAnswer {
   bool available = true;
-  PaperPoints paper;
+  std::optional<PaperPoints> paper;  // none: the destination did not say
 };
 
-// The destination's own paper, and whether it can take a job at all.
+struct DestFree {
+  void operator()(cups_dest_t* d) const { cupsFreeDests(1, d); }
+};
+
+// The destination's own paper, and whether it can take a job at all (print server calls:
+// run it off the main thread).
 PaperAnswer destination_paper(const std::string& printer) {
   PaperAnswer answer;
-  cups_dest_t* dest = find_destination(printer);
-  GtkPaperSize* fallback = gtk_paper_size_new(gtk_paper_size_get_default());
-  answer.paper = {gtk_paper_size_get_width(fallback, GTK_UNIT_POINTS), gtk_paper_size_get_height(fallback, GTK_UNIT_POINTS)};
-  gtk_paper_size_free(fallback);
+  std::unique_ptr<cups_dest_t, DestFree> dest(find_destination(printer));
   if (!dest) {
     answer.available = false;
     return answer;
@@ -128,19 +130,28 @@ PaperAnswer destination_paper(const std::string& printer) {
   const char* accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
   if ((state && std::string(state) == "5") || (accepting && std::string(accepting) == "false")) {
     answer.available = false;
+    return answer;
   }
   if (http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 10000, nullptr)) {
-    if (cups_dinfo_t* info = cupsCopyDestInfo(http, dest)) {
+    if (cups_dinfo_t* info = cupsCopyDestInfo(http, dest.get())) {
       cups_size_t size;
-      if (cupsGetDestMediaDefault(http, dest, info, 0, &size) && size.width > 0 && size.length > 0) {
-        answer.paper = {size.width / 2540.0 * 72, size.length / 2540.0 * 72};
+      if (cupsGetDestMediaDefault(http, dest.get(), info, 0, &size) && size.width > 0 && size.length > 0) {
+        answer.paper = PaperPoints{size.width / 2540.0 * 72, size.length / 2540.0 * 72};
       }
       cupsFreeDestInfo(info);
     }
     httpClose(http);
   }
-  cupsFreeDests(1, dest);
   return answer;
+}
+
+// The locale's paper, for a destination that does not name its own.
+PaperPoints default_paper() {
+  GtkPaperSize* paper = gtk_paper_size_new(gtk_paper_size_get_default());
+  const PaperPoints points{gtk_paper_size_get_width(paper, GTK_UNIT_POINTS),
+                           gtk_paper_size_get_height(paper, GTK_UNIT_POINTS)};
+  gtk_paper_size_free(paper);
+  return points;
 }
 
 // Scales each laid-out page by the factor, keeps the chosen pages and stamps "n / N".
@@ -400,7 +411,7 @@ class GtkPrintLayer final : public PrintLayer {
       const PaperAnswer answer = destination_paper(task->request.printer);
       post_to_main([task, answer] {
         if (!answer.available) return finish(task, PrintOutcome::printer_unavailable);
-        task->paper = task->request.paper ? paper_points(*task->request.paper) : answer.paper;
+        task->paper = task->request.paper ? paper_points(*task->request.paper) : answer.paper.value_or(default_paper());
         with_file_printer([task](bool found) {
           if (!found) return finish(task, PrintOutcome::not_finished);
           queue_layout(task);
