@@ -25,7 +25,11 @@ Result<std::string> list_printers_json() {
   const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
   if (count <= 0) {
     cupsFreeDests(count, dests);
-    if (cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) return fail(last_cups_error_text());
+    // A server without queues answers "not found": that is an empty list, not a failure.
+    const ipp_status_t status = cupsLastError();
+    if (status > IPP_STATUS_OK_EVENTS_COMPLETE && status != IPP_STATUS_ERROR_NOT_FOUND) {
+      return fail(last_cups_error_text());
+    }
     return std::string("[]");
   }
   std::vector<PrinterRecord> records;
