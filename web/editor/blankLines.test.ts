@@ -5,6 +5,7 @@ import {
   findBlankGaps,
   fromEditorMarkdown,
   isFenceClose,
+  safePieceStarts,
   splitLines,
   toEditorMarkdown,
 } from "./blankLines";
@@ -111,5 +112,45 @@ describe("blank-line passes", () => {
       false,
       false,
     ]);
+  });
+});
+
+describe("block positions of a long text, parsed in pieces", () => {
+  const whole = (text: string) => findBlankGaps(text, Number.POSITIVE_INFINITY);
+  // With a limit of 1 every safe heading starts a piece of its own.
+  const pieces = (text: string) => findBlankGaps(text, 1);
+
+  it.each([
+    ["fence", "A\n\n```\nx\n\n# not a heading\n\n\ny\n```\n\n\n# H\n\nB\n"],
+    ["tilde fence closed by backticks only later", "~~~\n\n# in\n```\n\n# still in\n~~~\n\n\n# H\n"],
+    ["math", "$$\na\n\n# in math\n\n$$\n\n\n# H\n\nB\n"],
+    ["one-line math", "$$x$$\n\n\n# H\n\nB\n"],
+    ["comment", "<!--\n\n# in comment\n\n-->\n\n\n# H\n"],
+    ["one-line comment", "<!-- pagebreak -->\n\n\n# H\n\nB\n"],
+    ["script", "<script>\n\n# in script\n\n</script>\n\n\n# H\n"],
+    ["list before a heading", "- a\n\n  b\n\n\n# H\n- c\n\n\n\n## I\n"],
+    ["no blank line before", "para\n# H\n\n\n# I\n"],
+    ["indented heading is no cut", "A\n\n   # H\n\n\n# I\n"],
+    ["CR LF", "A\r\n\r\n# H\r\n\r\n\r\n```\r\n\r\n# x\r\n```\r\n\r\n\r\n# I\r\n"],
+  ])("%s: same gaps as one parse", (_name, text) => {
+    expect(pieces(text)).toEqual(whole(text));
+  });
+
+  it("cuts only at headings outside fences, math and raw HTML", () => {
+    const text = "A\n\n# H\n\n```\n\n# x\n```\n\n$$\n\n# y\n$$\n\n<!--\n\n# z\n-->\n\n# I\n";
+    const cuts = safePieceStarts(text).map((at) => text.slice(at, at + 3));
+    expect(cuts).toEqual(["A\n\n", "# H", "# I"]);
+  });
+
+  it("finds the same gaps in the corpus and in a generated long document", async () => {
+    const { readdirSync, readFileSync } = await import("node:fs");
+    const dir = `${process.cwd()}/web/editor/__corpus__/`;
+    const texts = readdirSync(dir)
+      .filter((f) => f.endsWith(".md"))
+      .map((f) => readFileSync(dir + f, "utf8"));
+    // @ts-expect-error plain JavaScript module
+    const { generateDocument } = await import("../../bench/editor/generate.mjs");
+    texts.push(generateDocument(30_000).replaceAll("\n\n## ", "\n\n\n## "));
+    for (const text of texts.map(fromEditorMarkdown)) expect(pieces(text)).toEqual(whole(text));
   });
 });

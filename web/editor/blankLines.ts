@@ -114,11 +114,99 @@ interface PositionedNode {
 
 export const blockParser = unified().use(remarkParse).use(remarkGfm).use(remarkMath);
 
-export function findBlankGaps(text: string): BlankGap[] {
+// The block parser's cost grows faster than the text (about 20 s for 1 MB here), so a long
+// text is parsed in pieces that start at an ATX heading in the first column after a blank
+// line. Such a line ends every open block except fenced code, math blocks and the HTML blocks
+// that run to an end marker; those are followed line by line and never split.
+export const WHOLE_PARSE_LIMIT = 64 * 1024;
+const HEADING_START = /^#{1,6}(?:[ \t]|$)/;
+const MATH_FENCE = /^\${2,}/;
+const MATH_CLOSE = /^\${2,}$/;
+const RAW_HTML_STARTS: [RegExp, string][] = [
+  [/^<(?:script|pre|style|textarea)(?:[\s>]|$)/i, "</"],
+  [/^<!--/, "-->"],
+  [/^<\?/, "?>"],
+  [/^<!\[CDATA\[/, "]]>"],
+  [/^<![A-Za-z]/, ">"],
+];
+
+/** Offsets where the text may be cut into independently parsed pieces (0 always first). */
+export function safePieceStarts(text: string): number[] {
+  const starts = [0];
+  let fence: string | null = null;
+  let math = false;
+  let htmlEnd: string | null = null;
+  let previousBlank = true;
+  let offset = 0;
+  while (offset < text.length) {
+    let next = text.indexOf("\n", offset);
+    if (next === -1) next = text.length;
+    const line = text.slice(offset, next).replace(/\r$/, "");
+    const trimmed = line.trim();
+    if (fence !== null) {
+      if (isFenceClose(line, fence)) fence = null;
+    } else if (math) {
+      if (MATH_CLOSE.test(trimmed)) math = false;
+    } else if (htmlEnd !== null) {
+      if (htmlEnd === "</" ? /<\/(?:script|pre|style|textarea)>/i.test(line) : line.includes(htmlEnd)) htmlEnd = null;
+    } else {
+      if (previousBlank && offset > 0 && HEADING_START.test(line)) starts.push(offset);
+      const opening = fenceOpening(line);
+      if (opening !== null) fence = opening;
+      else if (MATH_FENCE.test(trimmed) && !(trimmed.length > 2 && trimmed.endsWith("$$") && /[^$]/.test(trimmed))) math = true;
+      else {
+        for (const [start, end] of RAW_HTML_STARTS) {
+          if (!start.test(trimmed)) continue;
+          const closedOnSameLine =
+            end === "</" ? /<\/(?:script|pre|style|textarea)>/i.test(trimmed) : trimmed.slice(1).includes(end);
+          if (!closedOnSameLine) htmlEnd = end;
+          break;
+        }
+      }
+    }
+    previousBlank = fence === null && !math && htmlEnd === null && BLANK_LINE.test(line);
+    offset = next + 1;
+  }
+  return starts;
+}
+
+interface BlockRange {
+  start: number;
+  end: number;
+}
+
+function parseBlocks(text: string, base: number, into: BlockRange[]): void {
   const tree = blockParser.parse(text) as { children: PositionedNode[] };
-  const blocks = tree.children.filter(
-    (c) => typeof c.position?.start?.offset === "number" && typeof c.position?.end?.offset === "number",
-  );
+  for (const c of tree.children) {
+    const start = c.position?.start?.offset;
+    const end = c.position?.end?.offset;
+    if (typeof start === "number" && typeof end === "number") into.push({ start: base + start, end: base + end });
+  }
+}
+
+/** The top-level blocks of the text with their offsets, as one parse of the whole text gives them. */
+export function topLevelBlocks(text: string, wholeParseLimit = WHOLE_PARSE_LIMIT): BlockRange[] {
+  const blocks: BlockRange[] = [];
+  if (text.length <= wholeParseLimit) {
+    parseBlocks(text, 0, blocks);
+    return blocks;
+  }
+  const starts = safePieceStarts(text);
+  // Pieces of about the limit's size keep each parse small without parsing thousands of tiny texts.
+  let pieceStart = 0;
+  for (let i = 1; i <= starts.length; i++) {
+    const at = i < starts.length ? starts[i] : text.length;
+    if (i < starts.length && at - pieceStart < wholeParseLimit / 4) continue;
+    parseBlocks(text.slice(pieceStart, at), pieceStart, blocks);
+    pieceStart = at;
+  }
+  return blocks;
+}
+
+export function findBlankGaps(text: string, wholeParseLimit = WHOLE_PARSE_LIMIT): BlankGap[] {
+  const blocks = topLevelBlocks(text, wholeParseLimit).map((b) => ({
+    position: { start: { offset: b.start }, end: { offset: b.end } },
+  }));
   const gaps: BlankGap[] = [];
   if (blocks.length === 0) return gaps;
   const first = blocks[0].position!.start!.offset!;

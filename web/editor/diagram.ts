@@ -295,7 +295,9 @@ export const mermaidFencePlugin = $prose(
   () =>
     new Plugin({
       key: new PluginKey("lumora-mermaid-fence"),
-      appendTransaction: (_trs, _old, state) => diagramFenceTransaction(state),
+      // Nothing can have changed for a batch that moved neither the document nor the selection.
+      appendTransaction: (trs, _old, state) =>
+        trs.some((tr) => tr.docChanged || tr.selectionSet) ? diagramFenceTransaction(state) : null,
     }),
 );
 
