@@ -153,6 +153,28 @@ TEST_F(PrivateCups, InstancesAndTheUsersDefaultFromLpoptions) {
   EXPECT_NE(std::find(list.begin(), list.end(), nlohmann::json{{"name", "Lumora_PDF"}, {"default", false}}), list.end());
 }
 
+TEST_F(PrivateCups, ServerWithoutQueuesListsNothing) {
+  // A second private server of the tests' own, emptied of its queues.
+  char dir[] = "/tmp/lumora-empty-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string script = fs::path(LUMORA_SOURCE_DIR) / "../e2e/support/services/cups.sh";
+  const std::string sock = std::string(dir) + "/cups/cups.sock";
+  ASSERT_EQ(run_tool({"env", std::string("LUMORA_SERVICES=") + dir, "bash", "-c", "source \"$0\"", script}), 0);
+  for (const char* queue : {"Lumora_PDF", "Lumora_Office", "Lumora_Failing", "Lumora_Stopped", "Lumora_Closed",
+                            "Lumora_Slow", "Lumora_Letter"}) {
+    run_tool({"env", "CUPS_SERVER=" + sock, "lpadmin", "-x", queue});
+  }
+  const std::string saved = std::getenv("CUPS_SERVER");
+  setenv("CUPS_SERVER", sock.c_str(), 1);
+  std::optional<Result<std::string>> listed;
+  std::thread([&] { listed = list_printers_json(); }).join();
+  setenv("CUPS_SERVER", saved.c_str(), 1);
+  run_tool({"bash", std::string(dir) + "/stop-cups.sh"});
+  fs::remove_all(dir);
+  ASSERT_TRUE(listed && *listed) << (listed ? listed->error().message : "");
+  EXPECT_EQ(listed->value(), "[]");
+}
+
 TEST_F(PrivateCups, UnreachableServerGivesResultCodeText) {
   const std::string saved = std::getenv("CUPS_SERVER");
   setenv("CUPS_SERVER", (out_ / "no-such.sock").c_str(), 1);
