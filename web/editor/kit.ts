@@ -7,6 +7,7 @@ import type { Ctx } from "@milkdown/kit/ctx";
 import type { EditorState, Transaction } from "@milkdown/kit/prose/state";
 import type { EditorView } from "@milkdown/kit/prose/view";
 import { oneDark } from "@codemirror/theme-one-dark";
+import DOMPurify from "dompurify";
 import { insertPageBreakCommand, pageBreakInputRule, pageBreakSchema, remarkPageBreak } from "./pageBreak";
 import { insertMermaidCommand, mermaidFencePlugin, mermaidSchema, mermaidView, remarkMermaid } from "./diagram";
 import { fidelityExtensions } from "./fidelity";
@@ -43,7 +44,29 @@ export function guardedDispatch(this: EditorView, tr: Transaction): void {
   this.updateState(this.state.apply(tr));
 }
 
+// The kit's icon component sanitises its SVG text on every render: once per list item, which
+// was a fifth of the time to open a long list. The same text always gives the same result.
+let sanitizeShared = false;
+function shareSanitizedIcons(): void {
+  if (sanitizeShared) return;
+  sanitizeShared = true;
+  const seen = new Map<string, string>();
+  const sanitize = DOMPurify.sanitize.bind(DOMPurify);
+  DOMPurify.sanitize = ((dirty: string | Node, config?: unknown) => {
+    if (config !== undefined || typeof dirty !== "string" || dirty.length > 8192) {
+      return (sanitize as (d: unknown, c?: unknown) => unknown)(dirty, config);
+    }
+    let clean = seen.get(dirty);
+    if (clean === undefined) {
+      clean = sanitize(dirty);
+      if (seen.size < 256) seen.set(dirty, clean);
+    }
+    return clean;
+  }) as typeof DOMPurify.sanitize;
+}
+
 export function createKit(options: KitOptions): Crepe {
+  shareSanitizedIcons();
   const crepe = new Crepe({
     root: options.root,
     defaultValue: options.defaultValue,
