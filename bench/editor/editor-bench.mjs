@@ -59,11 +59,16 @@ async function measureOpen(page, kind, markdown) {
       observer.disconnect();
       const settledAt = tasks.length ? tasks[tasks.length - 1].end : t0 + created;
       const longest = tasks.reduce((m, t) => Math.max(m, t.duration), 0);
-      // One keystroke's write-back: serialise (bare), serialise + document text + store update (ours).
+      // One keystroke's write-back: serialise (bare); serialise, then the document text and the
+      // store update (ours). The serialisation alone is timed too, so our own pass shows apart.
       const runs = [];
+      const serialiseOnly = [];
       let store = { markdown: "" };
       for (let i = 0; i < 5; i++) {
-        const s = performance.now();
+        let s = performance.now();
+        crepe.getMarkdown();
+        serialiseOnly.push(performance.now() - s);
+        s = performance.now();
         const text = crepe.getMarkdown();
         if (kind === "ours") {
           const doc = api.documentText(text, "\n");
@@ -71,10 +76,11 @@ async function measureOpen(page, kind, markdown) {
         }
         runs.push(performance.now() - s);
       }
+      serialiseOnly.sort((a, b) => a - b);
       runs.sort((a, b) => a - b);
       await crepe.destroy();
       root.remove();
-      return { created, settled: settledAt - t0, longest, writeBack: runs[2] };
+      return { created, settled: settledAt - t0, longest, writeBack: runs[2], serialise: serialiseOnly[2] };
     },
     [kind, markdown],
   );
@@ -98,8 +104,10 @@ for (const target of sizes) {
   }
   const { bare, ours } = results;
   console.log(
-    `          ratio ours/bare (${items} list items): settled ${(ours.settled / bare.settled).toFixed(2)}, ` +
-      `write-back ${(ours.writeBack / bare.writeBack).toFixed(2)} (target: settled < 1, write-back <= 1.10)`,
+    `          ${items} list items; ours/bare: settled ${(ours.settled / bare.settled).toFixed(2)} (target < 1), ` +
+      `write-back ${(ours.writeBack / bare.writeBack).toFixed(2)} (target <= 1.10); ` +
+      `our write-back over our own serialisation ${(ours.writeBack / ours.serialise).toFixed(2)} ` +
+      `(our document holds one empty paragraph per empty line, so the kit serialises more blocks)`,
   );
 }
 await browser.close();
