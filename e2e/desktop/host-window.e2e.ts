@@ -109,4 +109,51 @@ describe("the native window", () => {
       rmSync(dir, { recursive: true, force: true });
     }
   });
+
+  it("replaces alert and confirm with the shell's message dialog and follows the link-click rule", async () => {
+    // No desktop handlers here, so a link sent to the system opens nothing.
+    app = await launchDesktop({ executable: quiet, env: { XDG_DATA_DIRS: join(tmpdir(), "lumora-no-handlers") } });
+    await app.waitForEvent("loaded");
+    expect(await app.evaluate(`return typeof window.alert("Saved elsewhere")`)).toBe("undefined");
+    await app.dialogKey("Return");
+
+    expect(await app.evaluate(`window.answer = window.confirm("Discard?"); return window.answer instanceof Promise`)).toBe(true);
+    await app.dialogKey("Return");
+    expect(await app.evaluate("return await window.answer")).toBe(true);
+    await app.evaluate(`window.answer = window.confirm("Discard?"); return null`);
+    await app.dialogKey("Escape");
+    expect(await app.evaluate("return await window.answer")).toBe(false);
+
+    // Each case: the link, the click; whether the shell takes the click from the page.
+    const cases: Array<[string, string, Record<string, unknown>, boolean]> = [
+      ["https link with Ctrl", `<a href="https://example.com/x">x</a>`, { ctrlKey: true }, true],
+      ["https link with Shift", `<a href="https://example.com/x">x</a>`, { shiftKey: true }, true],
+      ["plain click without _blank", `<a href="https://example.com/x">x</a>`, {}, false],
+      ["_blank link", `<a target="_blank" href="mailto:a@example.com">x</a>`, {}, true],
+      ["_blank from the base element", `<base target="_blank"><a href="tel:+1234">x</a>`, {}, true],
+      ["middle button on _blank", `<a target="_blank" href="https://example.com/">x</a>`, { button: 1 }, false],
+      ["Alt on _blank", `<a target="_blank" href="https://example.com/">x</a>`, { altKey: true }, false],
+      ["Meta on _blank", `<a target="_blank" href="https://example.com/">x</a>`, { metaKey: true }, false],
+      ["file: on _blank", `<a target="_blank" href="file:///etc/hosts">x</a>`, {}, false],
+      ["span inside a _blank link", `<a target="_blank" href="https://example.com/"><span id="in">x</span></a>`, {}, true],
+    ];
+    for (const [name, html, init, taken] of cases) {
+      const prevented = await app.evaluate(`
+        const host = document.createElement("div");
+        document.body.appendChild(host);
+        host.innerHTML = ${JSON.stringify(html)};
+        const target = host.querySelector("#in") || host.querySelector("a");
+        let seen = null;
+        // Registered after the shell's own listener, so it sees the shell's decision; then it
+        // keeps the page from following the link either way.
+        window.addEventListener("click", (e) => { seen = e.defaultPrevented; e.preventDefault(); }, { once: true });
+        target.dispatchEvent(new MouseEvent("click",
+          Object.assign({ bubbles: true, cancelable: true, composed: true, button: 0 }, ${JSON.stringify(init)})));
+        host.remove();
+        document.querySelectorAll("base").forEach((b) => b.remove());
+        return seen;`);
+      expect(prevented, name).toBe(taken);
+    }
+    expect(await app.evaluate("return location.href")).toBe("lumora://localhost/index.html");
+  });
 });

@@ -79,6 +79,8 @@ export interface DesktopApp {
    *  them there; with `drop: false` the drag turns back and is released outside instead. */
   dragFiles(paths: string[], x: number, y: number, options?: { drop?: boolean }): Promise<void>;
   type(text: string): Promise<void>;
+  /** Sends a key to the program's open dialog (message or file chooser), e.g. "Return", "Escape". */
+  dialogKey(combo: string): Promise<void>;
   key(combo: string): Promise<void>;
   /** Saves a PNG of the window (or of the whole screen while it is hidden); returns its path. */
   screenshot(file?: string): Promise<string>;
@@ -294,6 +296,21 @@ export async function launchDesktop(options: LaunchOptions = {}): Promise<Deskto
       const s = await app.state();
       xdo("windowfocus", "--sync", String(s.xid));
       xdo("type", "--delay", "20", text);
+    },
+    dialogKey: async (combo) => {
+      const main = String((await app.state()).xid);
+      const deadline = Date.now() + 10_000;
+      for (;;) {
+        const found = spawnSync("xdotool", ["search", "--onlyvisible", "--class", "app.ondel.desktop"], { env, encoding: "utf8" });
+        const dialog = found.stdout.split("\n").find((id) => id && id !== main);
+        if (dialog) {
+          xdo("windowfocus", "--sync", dialog);
+          xdo("key", combo);
+          return;
+        }
+        if (Date.now() > deadline) throw new Error("no dialog of the program is open");
+        await sleep(100);
+      }
     },
     key: async (combo) => {
       const s = await app.state();

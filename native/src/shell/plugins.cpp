@@ -197,6 +197,7 @@ void dialog_message(ShellImpl& shell, const json& args, Reply reply) {
   GtkWidget* dialog = gtk_message_dialog_new(shell.alive() ? shell.gtk_window() : nullptr, GTK_DIALOG_MODAL, type,
                                              shown, "%s", text_arg(args, "message").c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), text_arg(args, "title").c_str());
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), shown == GTK_BUTTONS_YES_NO ? GTK_RESPONSE_YES : GTK_RESPONSE_OK);
   auto* pending = new PendingMessage{std::move(reply), buttons};
   g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, int response, PendingMessage* p) {
                      std::unique_ptr<PendingMessage> owned(p);
