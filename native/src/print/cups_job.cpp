@@ -176,6 +176,12 @@ CupsJobResult submit_and_watch(const std::string& pdf_path, const PrintRequest& 
   InfoPtr info(cupsCopyDestInfo(http.get(), dest.get()));
   Options options;
   for (const auto& [name, value] : job_options(request)) options.add(name, value);
+  // Like lp: the destination's own options (an instance's lpoptions) fill in the rest.
+  for (int i = 0; i < dest->num_options; ++i) {
+    if (!cupsGetOption(dest->options[i].name, options.count(), options.get())) {
+      options.add(dest->options[i].name, dest->options[i].value);
+    }
+  }
   int job_id = 0;
   const ipp_status_t created =
       cupsCreateDestJob(http.get(), dest.get(), info.get(), &job_id, title.c_str(), options.count(), options.get());

@@ -138,14 +138,25 @@ TEST_F(PrivateCups, InstancesAndTheUsersDefaultFromLpoptions) {
   const std::string office = add_queue("Office");
   const fs::path home = out_ / "home";
   fs::create_directories(home / ".cups");
-  std::ofstream(home / ".cups" / "lpoptions") << "Dest " << office << "/draft number-up=2\nDefault " << office
-                                               << "/draft\n";
+  std::ofstream(home / ".cups" / "lpoptions") << "Dest " << office << "/draft page-border=double number-up=4\nDefault "
+                                               << office << "/draft\n";
   const std::string saved_home = std::getenv("HOME") ? std::getenv("HOME") : "";
   setenv("HOME", home.c_str(), 1);
   // The print system reads the user's files once per thread: ask from a fresh one.
   std::optional<Result<std::string>> listed;
-  std::thread([&] { listed = list_printers_json(); }).join();
+  CupsJobResult printed;
+  std::thread([&] {
+    listed = list_printers_json();
+    // A job for the instance carries the instance's options, the job's own first.
+    PrintRequest request;
+    request.printer = office + "/draft";
+    request.pages_per_side = 2;
+    printed = submit_and_watch(make_pdf(1), request, "instance");
+  }).join();
   setenv("HOME", saved_home.c_str(), 1);
+  ASSERT_EQ(printed.outcome, PrintOutcome::printed);
+  EXPECT_THAT(options_of(printed.job_id), ::testing::HasSubstr("page-border=double"));
+  EXPECT_THAT(options_of(printed.job_id), ::testing::HasSubstr("number-up=2"));
   ASSERT_TRUE(listed && *listed) << (listed ? listed->error().message : "");
   const auto list = nlohmann::json::parse(listed->value());
   EXPECT_EQ(list[0], (nlohmann::json{{"name", office + "/draft"}, {"default", true}}));
