@@ -1,0 +1,77 @@
+// The block-by-block write-back of large documents gives the very bytes of the kit's own full
+// serialisation, after random edits and in the cases where blocks are written differently
+// depending on their neighbours.
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { rmSync } from "node:fs";
+import type { Page } from "playwright-core";
+import { startBrowser, type BrowserHarness } from "../support/browser";
+import { buildLargeHarness } from "../../web/editor/large/harness/build";
+// @ts-expect-error plain JavaScript module shared with the benchmark
+import { generateDocument } from "../../bench/large-docs/generate.mjs";
+
+type Api = {
+  open(kind: string, markdown: string): Promise<unknown>;
+  kitMarkdown(): string;
+  markdown(): string;
+  cacheStats(): { written: number; reused: number } | null;
+  randomEdits(seed: number, count: number): unknown;
+};
+declare const window: { largeTest: Api };
+
+let h: BrowserHarness;
+let dist: string;
+let page: Page;
+
+beforeAll(async () => {
+  dist = await buildLargeHarness();
+  h = await startBrowser({ dist });
+  page = await h.newPage();
+  await page.goto(h.baseUrl + "/", { waitUntil: "load" });
+}, 120_000);
+afterAll(async () => {
+  await h?.stop();
+  if (dist) rmSync(dist, { recursive: true, force: true });
+});
+
+const open = (markdown: string) => page.evaluate((m) => window.largeTest.open("after", m).then(() => undefined), markdown);
+const both = () => page.evaluate(() => ({ kit: window.largeTest.kitMarkdown(), ours: window.largeTest.markdown() }));
+const edits = (seed: number, count: number) =>
+  page.evaluate(([s, c]) => window.largeTest.randomEdits(s!, c!), [seed, count]);
+
+describe("write-back by blocks", () => {
+  it.each([1, 2, 3, 4])("random edits on a generated document keep the full serialisation's bytes (seed %i)", async (seed) => {
+    await open(generateDocument(12_000));
+    const first = await both();
+    expect(first.ours).toBe(first.kit);
+    expect(await edits(seed, 160)).toBeNull();
+  });
+
+  it.each([
+    ["two bullet lists side by side", "- a\n- b\n\n* c\n* d\n"],
+    ["two numbered lists side by side", "1. a\n2. b\n\n1) c\n2) d\n"],
+    ["a bullet list then a numbered list then a bullet list", "- a\n\n1. b\n\n- c\n\n* d\n"],
+    ["an empty paragraph at the end", "A\n\n<br />\n\nB\n\n<br />\n"],
+    ["empty paragraphs only", "<br />\n\n<br />\n"],
+    ["a list as the last block", "Text\n\n- a\n\n  b\n"],
+    ["a table between lists", "- a\n\n| x | y |\n|---|---|\n| 1 | 2 |\n\n- b\n"],
+    ["nested lists and quotes", "> - a\n>   - b\n>\n> 1. c\n\n- > d\n"],
+    ["a heading between code blocks", "```js\nx\n```\n\n# H\n\n```\ny\n```\n"],
+  ])("%s", async (_name, markdown) => {
+    await open(markdown);
+    const first = await both();
+    expect(first.ours).toBe(first.kit);
+    expect(await edits(markdown.length, 120)).toBeNull();
+  });
+
+  it("rewrites only the block that a keystroke changed", async () => {
+    await open(generateDocument(30_000));
+    await page.evaluate(() => window.largeTest.markdown());
+    await page.locator(".ProseMirror p").nth(3).click();
+    await page.keyboard.type("x");
+    const stats = await page.evaluate(() => window.largeTest.cacheStats());
+    expect(stats!.written).toBe(1);
+    expect(stats!.reused).toBeGreaterThan(100);
+    const after = await both();
+    expect(after.ours).toBe(after.kit);
+  });
+});

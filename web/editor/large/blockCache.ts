@@ -1,0 +1,119 @@
+// Serialises a document by its top-level blocks, reusing the text of every block that the last
+// serialisation already wrote. ProseMirror keeps unchanged blocks as the very same objects, so a
+// keystroke serialises one block and joins the rest, instead of the whole document.
+//
+// The joined text equals the full serialisation because the writer puts exactly one empty line
+// between top-level blocks and writes each one on its own, with two exceptions handled here:
+// - neighbouring lists: the writer alternates their markers ("*"/"-", "."/")") so that they stay
+//   two lists on the next read; a run of neighbouring lists is therefore one unit;
+// - an empty paragraph is written as "<br />" except when it is the editor's last block; whether a
+//   unit holds that block is part of its cache key.
+import type { Node, Schema } from "@milkdown/kit/prose/model";
+
+const LIST_TYPES = new Set(["bullet_list", "ordered_list"]);
+// Written after each unit so that the unit's own text ends exactly where the join begins.
+const SENTINEL = "lumora-block-end";
+const SENTINEL_TAIL = "\n\n" + SENTINEL + "\n";
+
+interface Entry {
+  nodes: readonly Node[];
+  holdsLast: boolean;
+  text: string;
+}
+
+export interface BlockCacheStats {
+  /** Units written afresh by the last call. */
+  written: number;
+  /** Units taken from the cache by the last call. */
+  reused: number;
+}
+
+export class BlockCache {
+  private cache = new Map<Node, Entry>();
+  readonly stats: BlockCacheStats = { written: 0, reused: 0 };
+
+  /**
+   * @param full the kit's serialiser of a whole document
+   * @param lastBlock the editor's current last top-level block (the one the paragraph writer
+   *   compares against), or null when there is no editor yet
+   */
+  constructor(
+    private readonly schema: Schema,
+    private readonly full: (doc: Node) => string,
+    private readonly lastBlock: () => Node | null,
+  ) {}
+
+  serialize(doc: Node): string {
+    if (doc.type !== this.schema.topNodeType || doc.childCount === 0) return this.full(doc);
+    const last = this.lastBlock();
+    const next = new Map<Node, Entry>();
+    const texts: string[] = [];
+    let written = 0;
+    let reused = 0;
+    let unit: Node[] = [];
+    const flush = () => {
+      const first = unit[0]!;
+      const holdsLast = last !== null && unit.includes(last);
+      const old = this.cache.get(first);
+      let entry: Entry;
+      if (old && old.holdsLast === holdsLast && sameNodes(old.nodes, unit)) {
+        entry = old;
+        reused++;
+      } else {
+        const text = this.unitText(unit);
+        if (text === null) return false;
+        entry = { nodes: unit, holdsLast, text };
+        written++;
+      }
+      next.set(first, entry);
+      texts.push(entry.text);
+      unit = [];
+      return true;
+    };
+    let previous: Node | null = null;
+    let ok = true;
+    doc.forEach((block) => {
+      if (!ok) return;
+      if (unit.length > 0 && !(previous && LIST_TYPES.has(previous.type.name) && LIST_TYPES.has(block.type.name))) {
+        ok = flush();
+      }
+      unit.push(block);
+      previous = block;
+    });
+    if (ok) ok = flush();
+    if (!ok) {
+      this.cache.clear();
+      return this.full(doc);
+    }
+    this.cache = next;
+    this.stats.written = written;
+    this.stats.reused = reused;
+    let result = texts.join("\n\n");
+    const end = result.charCodeAt(result.length - 1);
+    if (result && end !== 10 && end !== 13) result += "\n";
+    return result;
+  }
+
+  /** Forgets every cached block (for a new document). */
+  clear(): void {
+    this.cache.clear();
+  }
+
+  // The unit's text as the writer puts it between its neighbours, or null when the writer did
+  // not end it the expected way (the caller then serialises the whole document).
+  private unitText(unit: Node[]): string | null {
+    const { schema } = this;
+    const paragraph = schema.nodes["paragraph"];
+    if (!paragraph) return null;
+    const doc = schema.topNodeType.create(null, [...unit, paragraph.create(null, schema.text(SENTINEL))]);
+    const text = this.full(doc);
+    if (!text.endsWith(SENTINEL_TAIL)) return null;
+    return text.slice(0, text.length - SENTINEL_TAIL.length);
+  }
+}
+
+function sameNodes(a: readonly Node[], b: readonly Node[]): boolean {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
+}
