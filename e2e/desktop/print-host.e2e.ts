@@ -151,6 +151,13 @@ describe.skipIf(!haveCups)("printing through the host", () => {
     expect(Math.max(...number.map((w) => w.xMax))).toBeLessThan(595);
   });
 
+  test("an empty job prints on the default destination", async () => {
+    const printed = await print({});
+    expect(printed.events).toEqual(['{"ok":true}', "afterprint"]);
+    expect(printed.options).toContain("printer=Lumora_PDF\n");
+    expect(info(printed.pdf!).pages).toBe(3);
+  });
+
   test("without a paper of its own the job takes the printer's paper", async () => {
     const printed = await print({ printer: "Lumora_Letter" });
     expect(printed.events).toEqual(['{"ok":true}', "afterprint"]);
