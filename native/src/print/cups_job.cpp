@@ -82,7 +82,8 @@ PrinterState printer_state(http_t* http, const char* uri) {
   PrinterState out;
   if (!response || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) return out;
   out.readable = true;
-  if (ipp_attribute_t* a = ippFindAttribute(response.get(), "printer-state", IPP_TAG_ENUM)) out.state = ippGetInteger(a, 0);
+  if (ipp_attribute_t* a = ippFindAttribute(response.get(), "printer-state", IPP_TAG_ENUM))
+    out.state = ippGetInteger(a, 0);
   if (ipp_attribute_t* a = ippFindAttribute(response.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN)) {
     out.accepting = ippGetBoolean(a, 0) != 0;
   }
@@ -99,8 +100,11 @@ JobState job_state(http_t* http, const char* printer_uri, int job_id) {
   IppPtr request(ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES));
   ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printer_uri);
   ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job_id);
-  static const char* const wanted[] = {"job-state", "job-state-reasons", "job-impressions-completed",
-                                       "job-media-sheets-completed", "job-k-octets-processed",
+  static const char* const wanted[] = {"job-state",
+                                       "job-state-reasons",
+                                       "job-impressions-completed",
+                                       "job-media-sheets-completed",
+                                       "job-k-octets-processed",
                                        "job-printer-state-message"};
   ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 6, nullptr, wanted);
   IppPtr response(cupsDoRequest(http, request.release(), "/"));
@@ -215,9 +219,12 @@ CupsJobResult submit_and_watch(const std::string& pdf_path, const PrintRequest& 
     } else {
       unreadable = 0;
       switch (job.state) {
-        case IPP_JSTATE_COMPLETED: result.outcome = PrintOutcome::printed; return result;
+        case IPP_JSTATE_COMPLETED:
+          result.outcome = PrintOutcome::printed;
+          return result;
         case IPP_JSTATE_ABORTED:
-        case IPP_JSTATE_CANCELED: return result;
+        case IPP_JSTATE_CANCELED:
+          return result;
         case IPP_JSTATE_PENDING:
         case IPP_JSTATE_HELD:
         case IPP_JSTATE_STOPPED: {
@@ -229,7 +236,8 @@ CupsJobResult submit_and_watch(const std::string& pdf_path, const PrintRequest& 
           }
           break;
         }
-        default: break;
+        default:
+          break;
       }
       if (job.progress != last_seen) {
         last_seen = job.progress;

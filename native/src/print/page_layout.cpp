@@ -173,8 +173,8 @@ std::vector<uint32_t> select_pages(std::string_view page_ranges, uint32_t total)
   size_t start = 0;
   while (!page_ranges.empty()) {
     const size_t comma = page_ranges.find(',', start);
-    const std::string item(page_ranges.substr(start, comma == std::string_view::npos ? std::string_view::npos
-                                                                                      : comma - start));
+    const std::string item(
+        page_ranges.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
     const size_t hyphen = item.find('-');
     const unsigned long low = std::strtoul(item.c_str(), nullptr, 10);
     const unsigned long high = hyphen == std::string::npos ? low : std::strtoul(item.c_str() + hyphen + 1, nullptr, 10);

@@ -13,7 +13,7 @@ namespace lumora::print {
 // What the page's own page rule (its `print-layout` style element) asks of paper.
 struct PageRule {
   double margin_top_mm = 0, margin_right_mm = 0, margin_bottom_mm = 0, margin_left_mm = 0;
-  bool page_number = false;         // "n / N" at the bottom right
+  bool page_number = false;  // "n / N" at the bottom right
   double number_font_pt = 9;
   double number_rgb[3] = {0, 0, 0};  // 0..1
 };

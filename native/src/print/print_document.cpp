@@ -40,7 +40,8 @@ PrintLayer* installed_print_layer() { return g_layer.load(); }
 Status print_document_with_wait(HostWindow* window, const nlohmann::json* args, std::chrono::milliseconds wait) {
   if (!window) return fail("current webview is not a WebviewWindow");
   if (!args) {
-    return fail(kArgsPrefix + "command print_document expected a value for key job but the IPC call used a bytes payload");
+    return fail(kArgsPrefix +
+                "command print_document expected a value for key job but the IPC call used a bytes payload");
   }
   if (!args->is_object() || !args->contains("job")) {
     return fail(kArgsPrefix + "command print_document missing required key job");

@@ -81,11 +81,16 @@ constexpr std::string_view kPageHint = "Enter pages like 1-3, 5.";
 
 std::string describe_json_value(const json& value) {
   switch (value.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
-    case json::value_t::number_unsigned: return "integer `" + std::to_string(value.get<uint64_t>()) + "`";
-    case json::value_t::number_integer: return "integer `" + std::to_string(value.get<int64_t>()) + "`";
-    case json::value_t::number_float: return "floating point `" + format_float(value.get<double>()) + "`";
+    case json::value_t::null:
+      return "null";
+    case json::value_t::boolean:
+      return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
+    case json::value_t::number_unsigned:
+      return "integer `" + std::to_string(value.get<uint64_t>()) + "`";
+    case json::value_t::number_integer:
+      return "integer `" + std::to_string(value.get<int64_t>()) + "`";
+    case json::value_t::number_float:
+      return "floating point `" + format_float(value.get<double>()) + "`";
     case json::value_t::string: {
       std::string out = "string \"";
       for (const char c : value.get_ref<const std::string&>()) {
@@ -94,9 +99,12 @@ std::string describe_json_value(const json& value) {
       }
       return out + "\"";
     }
-    case json::value_t::array: return "sequence";
-    case json::value_t::object: return "map";
-    default: return "bytes";
+    case json::value_t::array:
+      return "sequence";
+    case json::value_t::object:
+      return "map";
+    default:
+      return "bytes";
   }
 }
 
@@ -189,8 +197,16 @@ Result<PrintRequest> check_print_job(const PrintJob& job) {
   r.copies = job.copies == 0 ? 1 : std::min<uint32_t>(job.copies, 99);
   r.scale_factor = std::clamp<uint32_t>(job.scale, 10, 200) / 100.0;
   switch (job.pages_per_side) {
-    case 1: case 2: case 4: case 6: case 9: case 16: r.pages_per_side = job.pages_per_side; break;
-    default: r.pages_per_side = 1;
+    case 1:
+    case 2:
+    case 4:
+    case 6:
+    case 9:
+    case 16:
+      r.pages_per_side = job.pages_per_side;
+      break;
+    default:
+      r.pages_per_side = 1;
   }
   r.landscape = job.orientation == "landscape";
   r.grayscale = job.color == "grayscale";

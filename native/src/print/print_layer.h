@@ -67,7 +67,6 @@ void install_print_layer(PrintLayer* layer);
 PrintLayer* installed_print_layer();
 
 // print_document with the wait bound as a parameter (5 seconds in the command).
-Status print_document_with_wait(HostWindow* window, const nlohmann::json* args,
-                                std::chrono::milliseconds wait);
+Status print_document_with_wait(HostWindow* window, const nlohmann::json* args, std::chrono::milliseconds wait);
 
 }  // namespace lumora::print

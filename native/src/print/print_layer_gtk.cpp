@@ -14,11 +14,10 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <thread>
-
-#include <nlohmann/json.hpp>
 
 #include "print/background_hold.h"
 #include "print/cups_job.h"
@@ -303,8 +302,8 @@ void start_layout(const TaskPtr& task) {
   g_object_ptr<GtkPageSetup> setup(gtk_page_setup_new());
   gtk_page_setup_set_paper_size(setup.get(), paper);
   gtk_paper_size_free(paper);
-  gtk_page_setup_set_orientation(setup.get(),
-                                 task->request.landscape ? GTK_PAGE_ORIENTATION_LANDSCAPE : GTK_PAGE_ORIENTATION_PORTRAIT);
+  gtk_page_setup_set_orientation(
+      setup.get(), task->request.landscape ? GTK_PAGE_ORIENTATION_LANDSCAPE : GTK_PAGE_ORIENTATION_PORTRAIT);
   gtk_page_setup_set_top_margin(setup.get(), task->plan.margin_top_mm, GTK_UNIT_MM);
   gtk_page_setup_set_bottom_margin(setup.get(), task->plan.margin_bottom_mm, GTK_UNIT_MM);
   gtk_page_setup_set_left_margin(setup.get(), task->plan.margin_left_mm, GTK_UNIT_MM);
@@ -315,8 +314,8 @@ void start_layout(const TaskPtr& task) {
   gtk_print_settings_set_printer(settings.get(), g_file_printer.c_str());
   gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
   gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-  gtk_print_settings_set_orientation(settings.get(), task->request.landscape ? GTK_PAGE_ORIENTATION_LANDSCAPE
-                                                                              : GTK_PAGE_ORIENTATION_PORTRAIT);
+  gtk_print_settings_set_orientation(
+      settings.get(), task->request.landscape ? GTK_PAGE_ORIENTATION_LANDSCAPE : GTK_PAGE_ORIENTATION_PORTRAIT);
 
   WebKitSettings* view_settings = webkit_web_view_get_settings(view);
   webkit_settings_set_print_backgrounds(view_settings, TRUE);
@@ -381,7 +380,8 @@ void read_page_rule(const TaskPtr& task) {
 
 class GtkPrintLayer final : public PrintLayer {
  public:
-  void print_on_ui_thread(HostWindow& window, const PrintRequest& request, std::shared_ptr<ReplySender> reply) override {
+  void print_on_ui_thread(HostWindow& window, const PrintRequest& request,
+                          std::shared_ptr<ReplySender> reply) override {
     auto* view = static_cast<WebKitWebView*>(window.native_webview());
     if (!view || !WEBKIT_IS_WEB_VIEW(view)) return reply->refuse("Print did not start.");
     auto task = std::make_shared<PrintTask>();
@@ -391,7 +391,8 @@ class GtkPrintLayer final : public PrintLayer {
 
     GdkRGBA current;
     webkit_web_view_get_background_color(view, &current);
-    const auto taken = print_background_hold().take(BackgroundColour{current.red, current.green, current.blue, current.alpha});
+    const auto taken =
+        print_background_hold().take(BackgroundColour{current.red, current.green, current.blue, current.alpha});
     task->holds = taken.holds;
     if (taken.paint_white) set_background(view, {1, 1, 1, 1});
 

@@ -1,8 +1,8 @@
 #include <cups/cups.h>
 
+#include "print/cups_text.h"
 #include "print/print_commands.h"
 #include "print/printer_list.h"
-#include "print/cups_text.h"
 
 namespace lumora::print {
 

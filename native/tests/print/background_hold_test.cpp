@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "print/background_hold.h"
+
+#include <gtest/gtest.h>
 
 namespace lumora::print {
 namespace {

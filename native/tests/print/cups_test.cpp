@@ -1,10 +1,9 @@
 // Runs against the private CUPS server that the test command starts (CUPS_SERVER and
 // LUMORA_CUPS_OUT set); skipped when there is none. Each test adds queues of its own,
 // so tests may run side by side.
+#include <cups/cups.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <cups/cups.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,8 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 #include "print/cups_job.h"
@@ -47,7 +46,8 @@ int run_tool(std::vector<std::string> args) {
 class PrivateCups : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!cups_out() || !std::getenv("CUPS_SERVER")) GTEST_SKIP() << "no private CUPS server (scripts/test.sh starts one)";
+    if (!cups_out() || !std::getenv("CUPS_SERVER"))
+      GTEST_SKIP() << "no private CUPS server (scripts/test.sh starts one)";
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     prefix_ = std::string("T") + std::to_string(getpid()) + "_" + info->name() + "_";
     out_ = fs::path(cups_out()) / prefix_;
@@ -63,21 +63,23 @@ class PrivateCups : public ::testing::Test {
   std::string add_queue(const std::string& name, const std::string& query = "") {
     const std::string queue = prefix_ + name;
     const std::string ppd = fs::path(LUMORA_SOURCE_DIR) / "../e2e/support/cups/lumora-pdf.ppd";
-    EXPECT_EQ(run_tool({"lpadmin", "-p", queue, "-E", "-v", "lumora-file:" + out_.string() + query, "-P", ppd,
-                        "-o", "printer-error-policy=abort-job"}),
+    EXPECT_EQ(run_tool({"lpadmin", "-p", queue, "-E", "-v", "lumora-file:" + out_.string() + query, "-P", ppd, "-o",
+                        "printer-error-policy=abort-job"}),
               0);
     queues_.push_back(queue);
     return queue;
   }
   // A small real PDF of `pages` A4 pages, each with a line of text.
   std::string make_pdf(int pages) {
-    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "",
+                                        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
     std::string kids;
     for (int i = 1; i <= pages; ++i) {
       const std::string text = "BT /F1 24 Tf 72 700 Td (Page " + std::to_string(i) + ") Tj ET";
       const size_t page = objects.size() + 1;
-      objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >> /Contents " +
-                        std::to_string(page + 1) + " 0 R >>");
+      objects.push_back(
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >> /Contents " +
+          std::to_string(page + 1) + " 0 R >>");
       objects.push_back("<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream");
       kids += std::to_string(page) + " 0 R ";
     }
@@ -138,8 +140,8 @@ TEST_F(PrivateCups, InstancesAndTheUsersDefaultFromLpoptions) {
   const std::string office = add_queue("Office");
   const fs::path home = out_ / "home";
   fs::create_directories(home / ".cups");
-  std::ofstream(home / ".cups" / "lpoptions") << "Dest " << office << "/draft page-border=double number-up=4\nDefault "
-                                               << office << "/draft\n";
+  std::ofstream(home / ".cups" / "lpoptions")
+      << "Dest " << office << "/draft page-border=double number-up=4\nDefault " << office << "/draft\n";
   const std::string saved_home = std::getenv("HOME") ? std::getenv("HOME") : "";
   setenv("HOME", home.c_str(), 1);
   // The print system reads the user's files once per thread: ask from a fresh one.
@@ -161,7 +163,8 @@ TEST_F(PrivateCups, InstancesAndTheUsersDefaultFromLpoptions) {
   const auto list = nlohmann::json::parse(listed->value());
   EXPECT_EQ(list[0], (nlohmann::json{{"name", office + "/draft"}, {"default", true}}));
   EXPECT_NE(std::find(list.begin(), list.end(), nlohmann::json{{"name", office}, {"default", false}}), list.end());
-  EXPECT_NE(std::find(list.begin(), list.end(), nlohmann::json{{"name", "Lumora_PDF"}, {"default", false}}), list.end());
+  EXPECT_NE(std::find(list.begin(), list.end(), nlohmann::json{{"name", "Lumora_PDF"}, {"default", false}}),
+            list.end());
 }
 
 TEST_F(PrivateCups, ServerWithoutQueuesListsNothing) {
@@ -211,8 +214,8 @@ TEST_F(PrivateCups, PrintsWithTheJobsOptions) {
   ASSERT_TRUE(fs::exists(printed(result.job_id)));
   const std::string options = options_of(result.job_id);
   EXPECT_NE(options.find("title=Report"), std::string::npos) << options;
-  for (const char* option : {"print-color-mode=monochrome", "number-up=2", "sides=two-sided-long-edge",
-                             "media=na_letter_8.5x11in"}) {
+  for (const char* option :
+       {"print-color-mode=monochrome", "number-up=2", "sides=two-sided-long-edge", "media=na_letter_8.5x11in"}) {
     EXPECT_NE(options.find(option), std::string::npos) << option << " in " << options;
   }
 }

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "print/page_layout.h"
+
+#include <gtest/gtest.h>
 
 namespace lumora::print {
 namespace {

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "print/print_job.h"
+
+#include <gtest/gtest.h>
 
 namespace lumora::print {
 namespace {
@@ -57,8 +57,8 @@ TEST(PrintJobDecoding, ObjectAndArrayForms) {
   EXPECT_EQ(hp.value().copies, 2u);
   EXPECT_TRUE(hp.value().collate);
 
-  auto full = decode_print_job(json::parse(
-      R"(["P", 3, false, "landscape", "grayscale", "long-edge", "1-2", "a4", 50, 4])"));
+  auto full =
+      decode_print_job(json::parse(R"(["P", 3, false, "landscape", "grayscale", "long-edge", "1-2", "a4", 50, 4])"));
   ASSERT_TRUE(full);
   EXPECT_EQ(full.value().pages, "1-2");
   EXPECT_EQ(full.value().paper, "a4");
@@ -90,10 +90,10 @@ TEST(PrintJobChecks, Normalised) {
       {R"({"copies":0,"scale":5,"pagesPerSide":3})", 1, 10, 1, false, false, Sides::one_sided, "", ""},
       {R"({"copies":500,"scale":250,"pagesPerSide":16})", 99, 200, 16, false, false, Sides::one_sided, "", ""},
       {R"({"copies":99,"scale":10,"pagesPerSide":6})", 99, 10, 6, false, false, Sides::one_sided, "", ""},
-      {R"({"orientation":"Landscape","color":"grayscale ","paper":"A4"})", 1, 100, 1, false, false,
-       Sides::one_sided, "", ""},
-      {R"({"orientation":"landscape","color":"grayscale","sides":"long-edge","paper":"a4"})", 1, 100, 1, true,
-       true, Sides::two_sided_long_edge, "a4", ""},
+      {R"({"orientation":"Landscape","color":"grayscale ","paper":"A4"})", 1, 100, 1, false, false, Sides::one_sided,
+       "", ""},
+      {R"({"orientation":"landscape","color":"grayscale","sides":"long-edge","paper":"a4"})", 1, 100, 1, true, true,
+       Sides::two_sided_long_edge, "a4", ""},
       {R"({"sides":"short-edge","paper":"legal","printer":"  Office \u3000"})", 1, 100, 1, false, false,
        Sides::two_sided_short_edge, "legal", "Office"},
       {R"({"sides":"Short-edge","paper":"letter","pagesPerSide":9})", 1, 100, 9, false, false, Sides::one_sided,
@@ -165,7 +165,7 @@ TEST(PrintJobChecks, PrinterNameAndPages) {
       {name221, "1", "!" + bad_name},
       {"Office\nTwo", "1", "!" + bad_name},
       {"Office\rTwo", "1", "!" + bad_name},
-      {" Office\n", "1", "1"},  // the line break is trimmed away
+      {" Office\n", "1", "1"},               // the line break is trimmed away
       {"Office\nTwo", "0", "!" + bad_name},  // the name is checked before the pages
   };
   for (const auto& c : cases) {
