@@ -14,6 +14,8 @@ import { documentText } from "../../writeBack";
 import { largeDocuments } from "../index";
 import { blockCaches } from "../serializer";
 import { randomEdit } from "./edits";
+// @ts-expect-error plain JavaScript module shared with the benchmark
+import { generateDocument } from "../../../../bench/large-docs/generate.mjs";
 
 type Kind = "bare" | "before" | "after";
 
@@ -127,9 +129,121 @@ const api = {
   },
 };
 
+// ---- benchmark: opening and typing, measured inside the page ----
+
+interface Task {
+  start: number;
+  end: number;
+}
+interface OpenFigures {
+  bytes: number;
+  blocks: number;
+  firstScreen: number | null;
+  created: number | null;
+  settled: number | null;
+  longest: number;
+  error: string | null;
+}
+
+let figures: OpenFigures | null = null;
+let tasks: Task[] = [];
+let observer: PerformanceObserver | null = null;
+let keyLatencies: number[] = [];
+let openedAt = 0;
+let listening = false;
+let heartbeat = false;
+
+const bench = {
+  /** Starts opening a generated document of about `bytes`; poll `status` for the figures. */
+  start(which: Kind, bytes: number) {
+    const markdown = generateDocument(bytes) as string;
+    tasks = [];
+    observer?.disconnect();
+    heartbeat = false;
+    if (PerformanceObserver.supportedEntryTypes?.includes("longtask")) {
+      observer = new PerformanceObserver((list) => {
+        for (const e of list.getEntries()) tasks.push({ start: e.startTime, end: e.startTime + e.duration });
+      });
+      observer.observe({ type: "longtask", buffered: false });
+    } else {
+      // Engines without long-task entries (WebKit): a 10 ms timer whose late runs show the
+      // main thread's busy stretches.
+      heartbeat = true;
+      let last = performance.now();
+      const beat = () => {
+        const now = performance.now();
+        if (now - last > 60) tasks.push({ start: last + 10, end: now });
+        last = now;
+        if (heartbeat) setTimeout(beat, 10);
+      };
+      setTimeout(beat, 10);
+    }
+    const f: OpenFigures = { bytes: markdown.length, blocks: 0, firstScreen: null, created: null, settled: null, longest: 0, error: null };
+    figures = f;
+    const t0 = performance.now();
+    openedAt = t0;
+    // The first frame that shows the editor's text.
+    const watch = () => {
+      const editable = document.querySelector("#editor .ProseMirror[contenteditable=true]");
+      if (editable && editable.childElementCount > 0) f.firstScreen = performance.now() - t0;
+      else requestAnimationFrame(watch);
+    };
+    requestAnimationFrame(watch);
+    api
+      .open(which, markdown)
+      .then(() => {
+        f.created = performance.now() - t0;
+        f.blocks = api.blocks();
+      })
+      .catch((e: unknown) => {
+        f.error = String(e);
+      });
+    return f.bytes;
+  },
+  /**
+   * The figures so far. The page counts as settled once it has had no long task for a second
+   * after the editor was created; `settled` is then the end of the last long task (or creation).
+   */
+  status(): OpenFigures | null {
+    const f = figures;
+    if (!f) return null;
+    f.longest = tasks.reduce((m, t) => Math.max(m, t.end - t.start), 0);
+    if (f.created !== null && f.settled === null) {
+      const lastEnd = tasks.length ? tasks[tasks.length - 1]!.end - openedAt : 0;
+      const quietSince = Math.max(lastEnd, f.created);
+      if (performance.now() - openedAt - quietSince > 1000) f.settled = quietSince;
+    }
+    return f;
+  },
+  /** Starts timing key presses: from the key's event to the frame after its paint. */
+  startTyping(blockIndex: number) {
+    keyLatencies = [];
+    writes.length = 0;
+    api.caretInBlock(blockIndex);
+    if (listening) return;
+    listening = true;
+    window.addEventListener(
+      "keydown",
+      (event) => {
+        const t = event.timeStamp;
+        requestAnimationFrame(() => {
+          const channel = new MessageChannel();
+          channel.port1.onmessage = () => keyLatencies.push(performance.now() - t);
+          channel.port2.postMessage(null);
+        });
+      },
+      { capture: true },
+    );
+  },
+  keyCount: () => keyLatencies.length,
+  typing: () => ({ keys: [...keyLatencies], writes: [...writes] }),
+};
+
 declare global {
   interface Window {
     largeTest: typeof api;
+    largeBench: typeof bench;
   }
 }
 window.largeTest = api;
+window.largeBench = bench;
