@@ -34,7 +34,11 @@ describe("the native window", () => {
     const waited = shown.ms - ready.ms;
     expect(waited).toBeGreaterThanOrEqual(7_900);
     expect(waited).toBeLessThan(11_000);
-    const after = await app.state();
+    let after = await app.state();
+    for (let i = 0; i < 20 && !after.active; i++) {
+      await new Promise((r) => setTimeout(r, 100));
+      after = await app.state();
+    }
     expect(after).toMatchObject({ visible: true, active: true, width: 1100, height: 760 });
     // Centred on the 1280 x 860 screen.
     expect(Math.abs(after.x! - (1280 - 1100) / 2)).toBeLessThanOrEqual(2);
@@ -155,5 +159,40 @@ describe("the native window", () => {
       expect(prevented, name).toBe(taken);
     }
     expect(await app.evaluate("return location.href")).toBe("lumora://localhost/index.html");
+  });
+
+  it("answers the file dialogs with the chosen paths, and null when cancelled", async () => {
+    app = await launchDesktop({ executable: quiet });
+    await app.waitForEvent("loaded");
+    const dir = mkdtempSync(join(tmpdir(), "lumora-dialog-"));
+    const existing = join(dir, "notes.md");
+    writeFileSync(existing, "# notes\n");
+    const pending = (cmd: string, options: Record<string, unknown>) =>
+      app!.evaluate(`
+        window.answer = undefined;
+        window.__LUMORA_BRIDGE__.invoke(${JSON.stringify(cmd)}, { options: ${JSON.stringify(options)} })
+          .then((v) => { window.answer = { ok: true, v }; }, (e) => { window.answer = { ok: false, e }; });
+        return null;`);
+    const answer = () => app!.waitFor<{ ok: boolean; v?: unknown }>("return window.answer");
+    try {
+      const filters = [{ name: "Markdown", extensions: ["md", "markdown"] }];
+      await pending("plugin:dialog|open", { multiple: true, filters, defaultPath: existing });
+      await app.dialogKey("Return");
+      expect(await answer()).toEqual({ ok: true, v: [existing] });
+
+      await pending("plugin:dialog|open", { directory: true, defaultPath: dir });
+      await app.dialogKey("Escape");
+      expect(await answer()).toEqual({ ok: true, v: null });
+
+      await pending("plugin:dialog|save", { defaultPath: join(dir, "fresh.md"), filters });
+      await app.dialogKey("Return");
+      expect(await answer()).toEqual({ ok: true, v: join(dir, "fresh.md") });
+
+      await pending("plugin:dialog|save", { defaultPath: join(dir, "other.md") });
+      await app.dialogKey("Escape");
+      expect(await answer()).toEqual({ ok: true, v: null });
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
   });
 });

@@ -10,6 +10,12 @@ namespace {
 
 using nlohmann::json;
 
+bool bool_arg(const json& args, const char* key) {
+  if (!args.is_object()) return false;
+  const auto it = args.find(key);
+  return it != args.end() && it->is_boolean() && it->get<bool>();
+}
+
 std::string text_arg(const json& args, const char* key) {
   if (!args.is_object()) return {};
   const auto it = args.find(key);
@@ -113,7 +119,7 @@ struct PendingChooser {
 };
 
 void run_chooser(ShellImpl& shell, GtkFileChooserAction action, const json& options, Reply reply) {
-  const bool multiple = options.value("multiple", false) && action == GTK_FILE_CHOOSER_ACTION_OPEN;
+  const bool multiple = bool_arg(options, "multiple") && action == GTK_FILE_CHOOSER_ACTION_OPEN;
   const std::string title = text_arg(options, "title");
   const char* accept = action == GTK_FILE_CHOOSER_ACTION_SAVE ? "_Save" : "_Open";
   GtkFileChooserNative* dialog =
@@ -168,7 +174,7 @@ void dialog_open(ShellImpl& shell, const json& args, Reply reply) {
   const json options = args.is_object() && args.contains("options") && args["options"].is_object()
                            ? args["options"]
                            : json::object();
-  const bool directory = options.value("directory", false);
+  const bool directory = bool_arg(options, "directory");
   run_chooser(shell, directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, options,
               std::move(reply));
 }
@@ -237,6 +243,8 @@ void reveal_item_in_dir(ShellImpl&, const json& args, Reply reply) {
   }
   for (const std::string& p : paths) {
     const std::filesystem::path folder = std::filesystem::path(p).parent_path();
+    // Only a folder is handed to the system: the default handler of a file could run it.
+    if (!g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR)) return reply.error("not a folder: " + folder.string());
     g_char_ptr uri(g_filename_to_uri(folder.c_str(), nullptr, nullptr));
     GError* raw = nullptr;
     if (!uri || !g_app_info_launch_default_for_uri(uri.get(), nullptr, &raw)) {

@@ -121,7 +121,7 @@ Reply::Reply(Reply&& other) noexcept : reply_(other.reply_), context_(other.cont
 
 Reply::~Reply() {
   // Every call is answered exactly once, even by a path that forgot to.
-  if (reply_) error("The command produced no answer");
+  if (reply_) error("The command failed without an answer");
 }
 
 void Reply::send(const std::string& text) {
@@ -307,6 +307,14 @@ void ShellImpl::handle_message(JSCValue* value, WebKitScriptMessageReply* raw_re
   const bool app_page = view_ && is_app_uri(webkit_web_view_get_uri(view_)) && is_app_uri(committed_uri_.c_str());
   if (auto refusal = context_.permissions->check(call.cmd, {label_, app_page})) return reply.error(*refusal);
 
+  // Page input never ends the process: a command that throws is answered with its reason.
+  try {
+    route(call, std::move(reply));
+  } catch (const std::exception&) {
+  }
+}
+
+void ShellImpl::route(channel::ChannelCall& call, Reply reply) {
   if (call.cmd.starts_with("plugin:")) {
     const auto& table = plugin_commands();
     const auto it = table.find(call.cmd);
@@ -314,12 +322,18 @@ void ShellImpl::handle_message(JSCValue* value, WebKitScriptMessageReply* raw_re
     if (it == table.end() || (dialog && !has_plugin(Plugin::Dialog)) || (opener && !has_plugin(Plugin::Opener))) {
       return reply.error("Command " + call.cmd + " not found");
     }
+    // Should it throw, the reply it was handed answers on its way out (see ~Reply).
     it->second(*this, call.args, std::move(reply));
     return;
   }
   if (!handler_) return reply.error("Command " + call.cmd + " not found");
   const commands::CommandCall command{call.cmd, call.bytes_payload ? nullptr : &call.args, this};
-  const auto answer = handler_(command);
+  std::optional<commands::CommandAnswer> answer;
+  try {
+    answer = handler_(command);
+  } catch (const std::exception& e) {
+    return reply.error(std::string("The command failed: ") + e.what());
+  }
   if (!answer) return reply.error("Command " + call.cmd + " not found");
   if (answer->ok) {
     reply.value(answer->payload);

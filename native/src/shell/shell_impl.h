@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "channel/channel_message.h"
 #include "shell/glib_ptr.h"
 #include "shell/shell.h"
 
@@ -91,6 +92,7 @@ class ShellImpl final : public Application, public Shell, public app::RunningApp
  private:
   void create_window();
   void handle_message(JSCValue* value, WebKitScriptMessageReply* reply);
+  void route(channel::ChannelCall& call, Reply reply);
   void serve(WebKitURISchemeRequest* request);
   void on_load_changed(WebKitLoadEvent event);
   bool on_delete_event();
