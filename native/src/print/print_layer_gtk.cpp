@@ -208,6 +208,8 @@ struct PrintTask {
   LayoutPlan plan;
   std::string title;
   bool layout_failed = false;
+  bool layout_over = false;  // the engine finished, or was given up on
+  guint layout_timer = 0;
   bool ended = false;
 };
 using TaskPtr = std::shared_ptr<PrintTask>;
@@ -334,6 +336,10 @@ void start_layout(const TaskPtr& task) {
   g_signal_connect_data(
       operation, "finished", G_CALLBACK(+[](WebKitPrintOperation* op, gpointer data) {
         const TaskPtr task = static_cast<Signals*>(data)->task;
+        g_object_unref(op);
+        if (task->layout_over) return;
+        task->layout_over = true;
+        g_source_remove(task->layout_timer);
         webkit_web_view_evaluate_javascript(task->view.get(), kPutRuleBack, -1, nullptr, nullptr, nullptr, nullptr,
                                             nullptr);
         if (task->layout_failed || !std::filesystem::exists(task->folder / "layout.pdf")) {
@@ -341,10 +347,22 @@ void start_layout(const TaskPtr& task) {
         } else {
           submit(task);
         }
-        g_object_unref(op);
         layout_done();
       }),
       holder, [](gpointer data, GClosure*) { delete static_cast<Signals*>(data); }, GConnectFlags(0));
+  // An engine that never reports back (its web process gone) must not hold up later prints.
+  task->layout_timer = g_timeout_add_seconds_full(
+      G_PRIORITY_DEFAULT, 120,
+      [](gpointer data) -> gboolean {
+        const TaskPtr& task = *static_cast<TaskPtr*>(data);
+        task->layout_over = true;
+        webkit_web_view_evaluate_javascript(task->view.get(), kPutRuleBack, -1, nullptr, nullptr, nullptr, nullptr,
+                                            nullptr);
+        finish(task, PrintOutcome::not_finished);
+        layout_done();
+        return G_SOURCE_REMOVE;
+      },
+      new TaskPtr(task), [](gpointer data) { delete static_cast<TaskPtr*>(data); });
   webkit_print_operation_print(operation);
 }
 
