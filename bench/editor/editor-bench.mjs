@@ -64,11 +64,14 @@ async function measureOpen(page, kind, markdown) {
       const runs = [];
       const serialiseOnly = [];
       let store = { markdown: "" };
+      crepe.getMarkdown();
       for (let i = 0; i < 5; i++) {
-        let s = performance.now();
+        const s = performance.now();
         crepe.getMarkdown();
         serialiseOnly.push(performance.now() - s);
-        s = performance.now();
+      }
+      for (let i = 0; i < 5; i++) {
+        const s = performance.now();
         const text = crepe.getMarkdown();
         if (kind === "ours") {
           const doc = api.documentText(text, "\n");

@@ -34,7 +34,7 @@ function runCommands(ctx: Ctx, key: CmdKey<unknown>): void {
 // metadata) still runs every plugin's appended transactions. The kit's list items dispatch one
 // such transaction each while a document loads, which made loading quadratic in list items.
 export function changesNothing(tr: Transaction, state: EditorState): boolean {
-  if (tr.docChanged || tr.storedMarksSet || !tr.selection.eq(state.selection)) return false;
+  if (tr.docChanged || tr.storedMarksSet || tr.scrolledIntoView || !tr.selection.eq(state.selection)) return false;
   const meta = (tr as unknown as { meta?: Record<string, unknown> }).meta;
   return !meta || Object.keys(meta).length === 0;
 }
