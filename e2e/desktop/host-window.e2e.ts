@@ -1,6 +1,6 @@
 // The native window of the real executable, with a quiet page that never reveals it and
 // paints nothing: what shows is the host's own doing.
-import { spawnSync } from "node:child_process";
+import { spawn, spawnSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -193,6 +193,35 @@ describe("the native window", () => {
       expect(await answer()).toEqual({ ok: true, v: null });
     } finally {
       rmSync(dir, { recursive: true, force: true });
+    }
+  });
+
+  it("leaves alone a window that the page has shown: the fallback takes no focus from another program", async () => {
+    app = await launchDesktop({ executable: quiet });
+    const started = Date.now();
+    await app.waitForEvent("loaded");
+    await app.invoke("plugin:window|show", { label: "main" });
+    await app.invoke("plugin:window|set_focus", { label: "main" });
+    await app.waitForShown();
+    // Another program's window takes the focus.
+    const helper = process.env.LUMORA_DRAG_SOURCE_BIN ?? join(repoRoot, "build/lumora-drag-source");
+    const other = spawn(helper, [], { env: { ...process.env, DISPLAY: app.display }, stdio: ["ignore", "pipe", "ignore"] });
+    try {
+      await new Promise((r) => other.stdout!.once("data", r));
+      const id = spawnSync("xdotool", ["search", "--sync", "--onlyvisible", "--name", "drag source"], {
+        env: { ...process.env, DISPLAY: app.display },
+        encoding: "utf8",
+      }).stdout.trim().split("\n")[0];
+      spawnSync("xdotool", ["windowfocus", "--sync", id], { env: { ...process.env, DISPLAY: app.display } });
+      expect((await app.state()).active).toBe(false);
+      // Past the fallback's 8 seconds.
+      await new Promise((r) => setTimeout(r, Math.max(0, started + 9_000 - Date.now())));
+      const state = await app.state();
+      expect(state.visible).toBe(true);
+      expect(state.active).toBe(false);
+      expect(app.events.filter((e) => e.event === "shown")).toHaveLength(1);
+    } finally {
+      other.kill();
     }
   });
 });
