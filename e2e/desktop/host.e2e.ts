@@ -1,4 +1,5 @@
 // The real executable under X: embedded files, the command channel and its boundary.
+import { spawnSync } from "node:child_process";
 import { createServer, type Server } from "node:http";
 import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
@@ -62,6 +63,13 @@ describe("the shell with the built page", () => {
     if (existsSync(favicon)) {
       expect(served.type).toBe("image/png");
       expect(served.favicon).toBe(Array.from(readFileSync(favicon)).join(","));
+      // The same image is the window's icon: 128 x 128 pixels.
+      const { xid } = await app.state();
+      const icon = spawnSync("xprop", ["-id", String(xid), "_NET_WM_ICON"], {
+        env: { ...process.env, DISPLAY: app.display },
+        encoding: "utf8",
+      }).stdout;
+      expect(icon).toMatch(/_NET_WM_ICON\(CARDINAL\) = \s*Icon \(128 x 128\)/);
     }
   });
 
