@@ -220,6 +220,28 @@ TEST_F(PrivateCups, PrintsWithTheJobsOptions) {
   }
 }
 
+TEST_F(PrivateCups, CopiesFollowCollation) {
+  const std::string queue = add_queue("Copies");
+  const auto pdf = make_pdf(2);
+  for (const auto& [collate, order] : {std::pair{true, "1212"}, std::pair{false, "1122"}}) {
+    PrintRequest request;
+    request.printer = queue;
+    request.copies = 2;
+    request.collate = collate;
+    const auto result = submit_and_watch(pdf, request, "copies");
+    ASSERT_EQ(result.outcome, PrintOutcome::printed);
+    // The printed pages, in order, as read back from the output.
+    std::string pages;
+    const std::string text_file = printed(result.job_id) + ".txt";
+    ASSERT_EQ(run_tool({"pdftotext", printed(result.job_id), text_file}), 0);
+    std::ifstream in(text_file);
+    for (std::string word; in >> word;) {
+      if (word != "Page") pages += word;
+    }
+    EXPECT_EQ(pages, order) << "collate " << collate;
+  }
+}
+
 TEST_F(PrivateCups, FailuresAreReported) {
   const auto pdf = make_pdf(1);
   PrintRequest request;
