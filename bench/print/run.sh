@@ -8,7 +8,7 @@ cd "$(dirname "$0")/../.."
 LUMORA_SERVICES=$(mktemp -d /tmp/lumora-print-bench.XXXXXX)
 export LUMORA_SERVICES
 cleanup() {
-  for stop in "$LUMORA_SERVICES"/stop-*.sh; do [ -f "$stop" ] && bash "$stop"; done
+  for stop in "$LUMORA_SERVICES"/stop-*.sh; do bash "$stop" || true; done
   rm -rf "$LUMORA_SERVICES"
 }
 trap cleanup EXIT

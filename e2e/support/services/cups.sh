@@ -84,6 +84,7 @@ CONF
 kill $pid 2>/dev/null
 for _ in \$(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
 kill -9 $pid 2>/dev/null
+exit 0
 STOP
   export CUPS_SERVER="$sock" CUPS_SERVERROOT="$root/client" LUMORA_CUPS_OUT="$out" LUMORA_CUPS_ROOT="$root"
   local i
