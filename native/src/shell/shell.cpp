@@ -206,7 +206,6 @@ void ShellImpl::create_window() {
   g_object_ptr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
   web_context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
-  if (automation_.attach) webkit_web_context_set_automation_allowed(web_context_.get(), TRUE);
   webkit_web_context_register_uri_scheme(web_context_.get(), kAppScheme, SignalThunks::scheme, this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_.get());
   webkit_security_manager_register_uri_scheme_as_secure(security, kAppScheme);
@@ -235,7 +234,7 @@ void ShellImpl::create_window() {
   webkit_settings_set_javascript_can_open_windows_automatically(web_settings, FALSE);
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(),
                                        "user-content-manager", content_manager_.get(), "settings", web_settings,
-                                       "is-controlled-by-automation", automation_.attach ? TRUE : FALSE, nullptr));
+                                       nullptr));
   g_object_unref(web_settings);
   g_signal_connect(view_, "load-changed", G_CALLBACK(SignalThunks::load_changed), this);
 
