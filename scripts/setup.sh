@@ -12,7 +12,7 @@ PACKAGES=(
   # running the window without a display, looking at it, driving it
   xvfb xauth x11-utils imagemagick xdotool webkit2gtk-driver dbus-x11 fonts-dejavu-core
   # tests: a private print server, PDF checks, the browser, the Windows resource check
-  cups-daemon cups-client cups-bsd poppler-utils chromium binutils-mingw-w64-x86-64
+  cups-daemon cups-client cups-bsd cups-filters cups-filters-core-drivers poppler-utils chromium binutils-mingw-w64-x86-64
   brotli
 )
 

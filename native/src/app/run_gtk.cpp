@@ -1,15 +1,15 @@
-#include "app/run.h"
-
 #include <pthread.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 #include "app/app_setup.h"
 #include "app/config.h"
+#include "app/run.h"
 #include "commands/dispatcher.h"
 #include "embedded/file_table.h"
+#include "print/print_layer_gtk.h"
 #include "shell/shell.h"
 
 namespace lumora {
@@ -52,6 +52,7 @@ app::AppContext build_context_on_large_stack() {
 void run_with(shell::AutomationHooks automation) {
   shell::Builder builder = shell::Builder::with_defaults();
   builder.plugin(shell::Plugin::Dialog).plugin(shell::Plugin::Opener);
+  print::install_gtk_print_layer();
   builder.invoke_handler(commands::command_dispatcher);
   builder.setup(app::app_setup);
   builder.automation(std::move(automation));
