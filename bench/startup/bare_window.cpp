@@ -23,13 +23,12 @@ int main(int argc, char** argv) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler(content, "show");
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  g_signal_connect(content, "script-message-received::show",
-                   G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult*, GtkWidget* w) {
-                     gtk_widget_show(w);
-                   }),
-                   window);
-  GtkWidget* view = GTK_WIDGET(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
+  g_signal_connect(
+      content, "script-message-received::show",
+      G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult*, GtkWidget* w) { gtk_widget_show(w); }),
+      window);
+  GtkWidget* view =
+      GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
   gtk_window_set_default_size(GTK_WINDOW(window), 1100, 760);
   gtk_container_add(GTK_CONTAINER(window), view);
   gtk_widget_show(view);

@@ -34,8 +34,9 @@ int main() {
     ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
   }
   std::sort(ms.begin(), ms.end());
-  std::printf("largest embedded file %s: %zu bytes stored, %zu bytes served; serve (decode included) median %.2f ms, "
-              "min %.2f ms over %zu runs\n",
-              largest.c_str(), stored, largest_size, ms[ms.size() / 2], ms.front(), ms.size());
+  std::printf(
+      "largest embedded file %s: %zu bytes stored, %zu bytes served; serve (decode included) median %.2f ms, "
+      "min %.2f ms over %zu runs\n",
+      largest.c_str(), stored, largest_size, ms[ms.size() / 2], ms.front(), ms.size());
   return 0;
 }

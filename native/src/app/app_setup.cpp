@@ -9,9 +9,7 @@
 
 namespace lumora::app {
 
-Rgba background_for(std::optional<Theme> theme) {
-  return theme == Theme::Dark ? kDarkBackground : kLightBackground;
-}
+Rgba background_for(std::optional<Theme> theme) { return theme == Theme::Dark ? kDarkBackground : kLightBackground; }
 
 void app_setup(RunningApp& app) {
   std::shared_ptr<WindowHandle> window = app.find_webview_window("main");

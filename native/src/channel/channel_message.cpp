@@ -31,7 +31,7 @@ std::string reply_ok(const std::string& value_json) { return "{\"ok\":true,\"val
 
 std::string reply_error(const std::string& message) {
   return nlohmann::json{{"ok", false}, {"error", message}}.dump(-1, ' ', false,
-                                                               nlohmann::json::error_handler_t::replace);
+                                                                nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace lumora::channel

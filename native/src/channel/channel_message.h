@@ -1,9 +1,8 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "core/result.h"
 
@@ -13,7 +12,7 @@ namespace lumora::channel {
 // {"key": <channel key>, "cmd": <command key>, "args": <value>, "bytes": <bool, optional>}.
 struct ChannelCall {
   std::string cmd;
-  nlohmann::json args;        // null when the call carried raw bytes
+  nlohmann::json args;  // null when the call carried raw bytes
   bool bytes_payload = false;
 };
 

@@ -8,8 +8,7 @@ namespace lumora::embedded {
 
 HashParts hash_path(std::string_view path, std::uint64_t seed) {
   const Hash128 h = siphash13_128(path.data(), path.size(), 0, seed);
-  return {static_cast<std::uint32_t>(h.h1 >> 32), static_cast<std::uint32_t>(h.h1),
-          static_cast<std::uint32_t>(h.h2)};
+  return {static_cast<std::uint32_t>(h.h1 >> 32), static_cast<std::uint32_t>(h.h1), static_cast<std::uint32_t>(h.h2)};
 }
 
 std::uint32_t slot_of(const HashParts& h, const Displacement& d, std::size_t entry_count) {

@@ -144,45 +144,43 @@ void run_chooser(ShellImpl& shell, GtkFileChooserAction action, const json& opti
     }
   }
   auto* pending = new PendingChooser{std::move(reply), multiple};
-  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkNativeDialog* d, int response, PendingChooser* p) {
-                     std::unique_ptr<PendingChooser> owned(p);
-                     if (response != GTK_RESPONSE_ACCEPT) {
-                       p->reply.value("null");
-                     } else {
-                       json paths = json::array();
-                       GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(d));
-                       for (GSList* f = files; f; f = f->next) {
-                         paths.push_back(static_cast<char*>(f->data));
-                         g_free(f->data);
-                       }
-                       g_slist_free(files);
-                       if (paths.empty()) {
-                         p->reply.value("null");
-                       } else {
-                         p->reply.value((p->multiple ? paths : paths[0])
-                                            .dump(-1, ' ', false, json::error_handler_t::replace));
-                       }
-                     }
-                     g_object_unref(d);
-                   }),
-                   pending);
+  g_signal_connect(
+      dialog, "response", G_CALLBACK(+[](GtkNativeDialog* d, int response, PendingChooser* p) {
+        std::unique_ptr<PendingChooser> owned(p);
+        if (response != GTK_RESPONSE_ACCEPT) {
+          p->reply.value("null");
+        } else {
+          json paths = json::array();
+          GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(d));
+          for (GSList* f = files; f; f = f->next) {
+            paths.push_back(static_cast<char*>(f->data));
+            g_free(f->data);
+          }
+          g_slist_free(files);
+          if (paths.empty()) {
+            p->reply.value("null");
+          } else {
+            p->reply.value((p->multiple ? paths : paths[0]).dump(-1, ' ', false, json::error_handler_t::replace));
+          }
+        }
+        g_object_unref(d);
+      }),
+      pending);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
 void dialog_open(ShellImpl& shell, const json& args, Reply reply) {
-  const json options = args.is_object() && args.contains("options") && args["options"].is_object()
-                           ? args["options"]
-                           : json::object();
+  const json options =
+      args.is_object() && args.contains("options") && args["options"].is_object() ? args["options"] : json::object();
   const bool directory = bool_arg(options, "directory");
   run_chooser(shell, directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, options,
               std::move(reply));
 }
 
 void dialog_save(ShellImpl& shell, const json& args, Reply reply) {
-  const json options = args.is_object() && args.contains("options") && args["options"].is_object()
-                           ? args["options"]
-                           : json::object();
+  const json options =
+      args.is_object() && args.contains("options") && args["options"].is_object() ? args["options"] : json::object();
   run_chooser(shell, GTK_FILE_CHOOSER_ACTION_SAVE, options, std::move(reply));
 }
 
@@ -317,7 +315,8 @@ const std::map<std::string, PluginCommand, std::less<>>& plugin_commands() {
 
     t["plugin:window|set_title"] = [](ShellImpl& s, const json& a, Reply r) {
       if (!known_label(s, a, r)) return;
-      if (!a.contains("value") || !a["value"].is_string()) return r.error("invalid args for set_title: expected `value`");
+      if (!a.contains("value") || !a["value"].is_string())
+        return r.error("invalid args for set_title: expected `value`");
       gtk_window_set_title(s.gtk_window(), a["value"].get<std::string>().c_str());
       r.value("null");
     };
@@ -335,16 +334,21 @@ const std::map<std::string, PluginCommand, std::less<>>& plugin_commands() {
       if (!known_label(s, a, r)) return;
       r.value("null");
       // Answer first: destroying the last window ends the process.
-      g_idle_add(+[](gpointer p) -> gboolean {
-        static_cast<ShellImpl*>(p)->destroy_window();
-        return G_SOURCE_REMOVE;
-      }, &s);
+      g_idle_add(
+          +[](gpointer p) -> gboolean {
+            static_cast<ShellImpl*>(p)->destroy_window();
+            return G_SOURCE_REMOVE;
+          },
+          &s);
     };
     t["plugin:window|set_background_color"] = colour_command(false);
     t["plugin:webview|set_webview_background_color"] = colour_command(true);
-    t["plugin:window|is_visible"] = window_query([](ShellImpl& s) { return gtk_widget_get_visible(GTK_WIDGET(s.gtk_window())) != FALSE; });
-    t["plugin:window|is_focused"] = window_query([](ShellImpl& s) { return gtk_window_is_active(s.gtk_window()) != FALSE; });
-    t["plugin:window|is_maximized"] = window_query([](ShellImpl& s) { return gtk_window_is_maximized(s.gtk_window()) != FALSE; });
+    t["plugin:window|is_visible"] =
+        window_query([](ShellImpl& s) { return gtk_widget_get_visible(GTK_WIDGET(s.gtk_window())) != FALSE; });
+    t["plugin:window|is_focused"] =
+        window_query([](ShellImpl& s) { return gtk_window_is_active(s.gtk_window()) != FALSE; });
+    t["plugin:window|is_maximized"] =
+        window_query([](ShellImpl& s) { return gtk_window_is_maximized(s.gtk_window()) != FALSE; });
     t["plugin:window|is_minimized"] = window_query([](ShellImpl& s) {
       GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(s.gtk_window()));
       return w && (gdk_window_get_state(w) & GDK_WINDOW_STATE_ICONIFIED) != 0;
@@ -353,21 +357,26 @@ const std::map<std::string, PluginCommand, std::less<>>& plugin_commands() {
       GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(s.gtk_window()));
       return w && (gdk_window_get_state(w) & GDK_WINDOW_STATE_FULLSCREEN) != 0;
     });
-    t["plugin:window|is_resizable"] = window_query([](ShellImpl& s) { return gtk_window_get_resizable(s.gtk_window()) != FALSE; });
-    t["plugin:window|is_decorated"] = window_query([](ShellImpl& s) { return gtk_window_get_decorated(s.gtk_window()) != FALSE; });
-    t["plugin:window|is_closable"] = window_query([](ShellImpl& s) { return gtk_window_get_deletable(s.gtk_window()) != FALSE; });
-    t["plugin:window|is_enabled"] = window_query([](ShellImpl& s) { return gtk_widget_get_sensitive(GTK_WIDGET(s.gtk_window())) != FALSE; });
-    t["plugin:window|is_maximizable"] = window_query([](ShellImpl& s) { return gtk_window_get_resizable(s.gtk_window()) != FALSE; });
+    t["plugin:window|is_resizable"] =
+        window_query([](ShellImpl& s) { return gtk_window_get_resizable(s.gtk_window()) != FALSE; });
+    t["plugin:window|is_decorated"] =
+        window_query([](ShellImpl& s) { return gtk_window_get_decorated(s.gtk_window()) != FALSE; });
+    t["plugin:window|is_closable"] =
+        window_query([](ShellImpl& s) { return gtk_window_get_deletable(s.gtk_window()) != FALSE; });
+    t["plugin:window|is_enabled"] =
+        window_query([](ShellImpl& s) { return gtk_widget_get_sensitive(GTK_WIDGET(s.gtk_window())) != FALSE; });
+    t["plugin:window|is_maximizable"] =
+        window_query([](ShellImpl& s) { return gtk_window_get_resizable(s.gtk_window()) != FALSE; });
     t["plugin:window|is_minimizable"] = window_query([](ShellImpl&) { return true; });
     t["plugin:window|is_always_on_top"] = window_query([](ShellImpl&) { return false; });
     t["plugin:window|title"] = window_query([](ShellImpl& s) {
       const char* title = gtk_window_get_title(s.gtk_window());
       return std::string(title ? title : "");
     });
-    t["plugin:window|theme"] = window_query([](ShellImpl& s) {
-      return std::string(s.window_theme() == app::Theme::Dark ? "dark" : "light");
-    });
-    t["plugin:window|scale_factor"] = window_query([](ShellImpl& s) { return gtk_widget_get_scale_factor(GTK_WIDGET(s.gtk_window())); });
+    t["plugin:window|theme"] =
+        window_query([](ShellImpl& s) { return std::string(s.window_theme() == app::Theme::Dark ? "dark" : "light"); });
+    t["plugin:window|scale_factor"] =
+        window_query([](ShellImpl& s) { return gtk_widget_get_scale_factor(GTK_WIDGET(s.gtk_window())); });
     auto size = [](ShellImpl& s) {
       int w = 0, h = 0, scale = gtk_widget_get_scale_factor(GTK_WIDGET(s.gtk_window()));
       gtk_window_get_size(s.gtk_window(), &w, &h);
@@ -401,11 +410,13 @@ const std::map<std::string, PluginCommand, std::less<>>& plugin_commands() {
     t["plugin:event|emit"] = event_emit;
     t["plugin:event|emit_to"] = event_emit;
 
-    auto fixed = [](json value) {
-      return [value](ShellImpl&, const json&, Reply r) { r.value(value.dump()); };
+    auto fixed = [](json value) { return [value](ShellImpl&, const json&, Reply r) { r.value(value.dump()); }; };
+    t["plugin:app|name"] = [](ShellImpl& s, const json&, Reply r) {
+      r.value(json(s.context().package.product_name).dump());
     };
-    t["plugin:app|name"] = [](ShellImpl& s, const json&, Reply r) { r.value(json(s.context().package.product_name).dump()); };
-    t["plugin:app|identifier"] = [](ShellImpl& s, const json&, Reply r) { r.value(json(s.context().identifier).dump()); };
+    t["plugin:app|identifier"] = [](ShellImpl& s, const json&, Reply r) {
+      r.value(json(s.context().identifier).dump());
+    };
     t["plugin:app|version"] = [](ShellImpl& s, const json&, Reply r) {
       const auto& v = s.context().package.version;
       r.value(json(std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.patch)).dump());
@@ -428,9 +439,8 @@ const std::map<std::string, PluginCommand, std::less<>>& plugin_commands() {
       if (ext.empty()) return std::nullopt;
       return json(ext.substr(1));
     });
-    t["plugin:path|is_absolute"] = path_command([](const json& a) -> std::optional<json> {
-      return json(std::filesystem::path(path_of(a)).is_absolute());
-    });
+    t["plugin:path|is_absolute"] = path_command(
+        [](const json& a) -> std::optional<json> { return json(std::filesystem::path(path_of(a)).is_absolute()); });
     t["plugin:path|normalize"] = path_command([](const json& a) -> std::optional<json> {
       return json(std::filesystem::path(path_of(a)).lexically_normal().string());
     });

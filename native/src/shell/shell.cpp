@@ -1,16 +1,15 @@
-#include "shell/shell_impl.h"
-
 #include <gdk/gdkx.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <future>
-#include <unistd.h>
 
 #include "channel/channel_key.h"
 #include "channel/channel_message.h"
 #include "embedded/serving.h"
 #include "shell/page_scripts.h"
+#include "shell/shell_impl.h"
 
 namespace lumora::shell {
 
@@ -219,9 +218,9 @@ void ShellImpl::create_window() {
   // Only the app origin's top frame gets the scripts; each script checks again itself.
   const std::string app_pattern = std::string(kAppOrigin) + "/*";
   const gchar* allow[] = {app_pattern.c_str(), nullptr};
-  WebKitUserScript* channel = webkit_user_script_new_for_world(
-      channel_script(channel_key_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kChannelWorld, allow, nullptr);
+  WebKitUserScript* channel =
+      webkit_user_script_new_for_world(channel_script(channel_key_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kChannelWorld, allow, nullptr);
   webkit_user_content_manager_add_script(content_manager_.get(), channel);
   webkit_user_script_unref(channel);
   WebKitUserScript* bridge = webkit_user_script_new(page_scripts().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -232,9 +231,8 @@ void ShellImpl::create_window() {
   WebKitSettings* web_settings = webkit_settings_new();
   webkit_settings_set_enable_html5_local_storage(web_settings, TRUE);
   webkit_settings_set_javascript_can_open_windows_automatically(web_settings, FALSE);
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(),
-                                       "user-content-manager", content_manager_.get(), "settings", web_settings,
-                                       nullptr));
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(), "user-content-manager",
+                                       content_manager_.get(), "settings", web_settings, nullptr));
   g_object_unref(web_settings);
   g_signal_connect(view_, "load-changed", G_CALLBACK(SignalThunks::load_changed), this);
 
@@ -367,8 +365,7 @@ void ShellImpl::remove_listener(const std::string& event, std::int64_t id) {
 
 void ShellImpl::emit_to_page(const std::string& event, const nlohmann::json& payload) {
   if (!view_ || !is_app_uri(committed_uri_.c_str())) return;
-  const std::string script = "window.__LUMORA_EMIT__ && window.__LUMORA_EMIT__(" +
-                             nlohmann::json(event).dump() + ", " +
+  const std::string script = "window.__LUMORA_EMIT__ && window.__LUMORA_EMIT__(" + nlohmann::json(event).dump() + ", " +
                              payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ");";
   eval_script(script);
 }
@@ -463,14 +460,13 @@ void ShellImpl::evaluate(const std::string& body, const std::string& world,
   if (!view_) return done(false, "the window is gone");
   auto* callback = new std::function<void(bool, std::string)>(std::move(done));
   webkit_web_view_call_async_javascript_function(
-      view_, body.c_str(), static_cast<gssize>(body.size()), nullptr, world.empty() ? nullptr : world.c_str(),
-      nullptr, nullptr,
+      view_, body.c_str(), static_cast<gssize>(body.size()), nullptr, world.empty() ? nullptr : world.c_str(), nullptr,
+      nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<std::function<void(bool, std::string)>> cb(
             static_cast<std::function<void(bool, std::string)>*>(data));
         GError* raw = nullptr;
-        JSCValue* value =
-            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &raw);
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &raw);
         g_error_ptr error(raw);
         if (!value) return (*cb)(false, error ? error->message : "script failed");
         g_object_ptr<JSCValue> owned(value);

@@ -29,7 +29,8 @@ TEST(ChannelKey, IsTwentyZ85CharactersMadeOncePerProcess) {
 
 TEST(ChannelMessage, AcceptsAWellFormedCallWithTheKey) {
   const std::string key = "0123456789abcdefghij";
-  auto call = parse_channel_message(R"({"key":"0123456789abcdefghij","cmd":"read_text_file","args":{"path":"a"}})", key);
+  auto call =
+      parse_channel_message(R"({"key":"0123456789abcdefghij","cmd":"read_text_file","args":{"path":"a"}})", key);
   ASSERT_TRUE(call);
   EXPECT_EQ(call.value().cmd, "read_text_file");
   EXPECT_EQ(call.value().args, (nlohmann::json{{"path", "a"}}));

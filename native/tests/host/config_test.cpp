@@ -1,6 +1,7 @@
+#include "app/config.h"
+
 #include <gtest/gtest.h>
 
-#include "app/config.h"
 #include "embedded/file_table.h"
 
 namespace lumora::app {

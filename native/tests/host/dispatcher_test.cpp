@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "commands/dispatcher.h"
+
+#include <gtest/gtest.h>
 
 namespace lumora::commands {
 namespace {

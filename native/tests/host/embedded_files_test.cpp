@@ -105,11 +105,11 @@ TEST(BrotliDecode, RefusesTruncatedAndTrailingBytes) {
 
 TEST(Serving, FollowsThePathRules) {
   const TestTable t(std::map<std::string, std::string>{{"/index.html", "page"},
-                     {"/guide.html", "guide"},
-                     {"/docs/index.html", "docs"},
-                     {"/assets/app.js", "script"},
-                     {"/a b.txt", "spaced"},
-                     {"/100%.txt", "percent"}});
+                                                       {"/guide.html", "guide"},
+                                                       {"/docs/index.html", "docs"},
+                                                       {"/assets/app.js", "script"},
+                                                       {"/a b.txt", "spaced"},
+                                                       {"/100%.txt", "percent"}});
   const struct {
     const char* request;
     const char* served_path;
@@ -145,11 +145,16 @@ TEST(Serving, ContentTypeComesFromTheFile) {
     const char* path;
     const char* type;
   } cases[] = {
-      {"/index.html", "text/html"},       {"/assets/index-x.js", "text/javascript"},
-      {"/assets/index-x.css", "text/css"}, {"/favicon.png", "image/png"},
-      {"/guide-mark.svg", "image/svg+xml"}, {"/assets/KaTeX_Main.woff2", "font/woff2"},
-      {"/assets/KaTeX_Main.woff", "font/woff"}, {"/assets/KaTeX_Main.ttf", "font/ttf"},
-      {"/UPPER.PNG", "image/png"},        {"/noext", "application/octet-stream"},
+      {"/index.html", "text/html"},
+      {"/assets/index-x.js", "text/javascript"},
+      {"/assets/index-x.css", "text/css"},
+      {"/favicon.png", "image/png"},
+      {"/guide-mark.svg", "image/svg+xml"},
+      {"/assets/KaTeX_Main.woff2", "font/woff2"},
+      {"/assets/KaTeX_Main.woff", "font/woff"},
+      {"/assets/KaTeX_Main.ttf", "font/ttf"},
+      {"/UPPER.PNG", "image/png"},
+      {"/noext", "application/octet-stream"},
       {"/dir.js/file", "application/octet-stream"},
   };
   for (const auto& c : cases) EXPECT_EQ(content_type_for(c.path), c.type) << c.path;

@@ -1,10 +1,10 @@
+#include "permissions/permission_table.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
 #include <set>
-
-#include "permissions/permission_table.h"
 
 namespace lumora::permissions {
 namespace {
@@ -15,8 +15,8 @@ const Caller kAppPage{"main", true};
 TEST(PermissionTable, HoldsExactly111SortedKeysForTheWindowMainOnly) {
   const auto allowed = table().allowed();
   ASSERT_EQ(allowed.size(), 111u);
-  EXPECT_TRUE(std::is_sorted(allowed.begin(), allowed.end(),
-                             [](const auto& a, const auto& b) { return a.key < b.key; }));
+  EXPECT_TRUE(
+      std::is_sorted(allowed.begin(), allowed.end(), [](const auto& a, const auto& b) { return a.key < b.key; }));
   std::set<std::string> unique;
   std::map<std::string, int> per_group;
   for (const AllowedCommand& c : allowed) {
@@ -28,20 +28,34 @@ TEST(PermissionTable, HoldsExactly111SortedKeysForTheWindowMainOnly) {
   }
   EXPECT_EQ(unique.size(), 111u);
   const std::map<std::string, int> expected = {
-      {"app's own", 8},       {"plugin:app", 8},  {"plugin:dialog", 3}, {"plugin:event", 4},
-      {"plugin:image", 5},    {"plugin:menu", 22}, {"plugin:opener", 2}, {"plugin:path", 8},
+      {"app's own", 8},        {"plugin:app", 8},   {"plugin:dialog", 3},  {"plugin:event", 4},
+      {"plugin:image", 5},     {"plugin:menu", 22}, {"plugin:opener", 2},  {"plugin:path", 8},
       {"plugin:resources", 1}, {"plugin:tray", 12}, {"plugin:webview", 5}, {"plugin:window", 33},
   };
   EXPECT_EQ(per_group, expected);
 }
 
 TEST(PermissionTable, AllowsWhatThePageNeedsFromItsOwnPage) {
-  for (const char* key :
-       {"read_text_file", "write_text_file", "read_image_data_url", "list_markdown_files", "create_markdown_file",
-        "delete_markdown_file", "list_printers", "print_document", "plugin:window|show", "plugin:window|set_focus",
-        "plugin:window|set_background_color", "plugin:webview|set_webview_background_color",
-        "plugin:window|set_title", "plugin:window|destroy", "plugin:dialog|message", "plugin:dialog|open",
-        "plugin:dialog|save", "plugin:opener|open_url", "plugin:event|listen", "plugin:window|theme"}) {
+  for (const char* key : {"read_text_file",
+                          "write_text_file",
+                          "read_image_data_url",
+                          "list_markdown_files",
+                          "create_markdown_file",
+                          "delete_markdown_file",
+                          "list_printers",
+                          "print_document",
+                          "plugin:window|show",
+                          "plugin:window|set_focus",
+                          "plugin:window|set_background_color",
+                          "plugin:webview|set_webview_background_color",
+                          "plugin:window|set_title",
+                          "plugin:window|destroy",
+                          "plugin:dialog|message",
+                          "plugin:dialog|open",
+                          "plugin:dialog|save",
+                          "plugin:opener|open_url",
+                          "plugin:event|listen",
+                          "plugin:window|theme"}) {
     EXPECT_EQ(table().check(key, kAppPage), std::nullopt) << key;
   }
 }
@@ -89,8 +103,8 @@ TEST(Glob, MatchesStarsAndLiterals) {
     const char* text;
     bool match;
   } cases[] = {
-      {"main", "main", true},   {"main", "mains", false}, {"main", "", false},      {"*", "", true},
-      {"a*c", "abbbc", true},   {"a*c", "abcd", false},   {"*.md", "x.md", true},   {"m?in", "main", true},
+      {"main", "main", true},        {"main", "mains", false},         {"main", "", false},    {"*", "", true},
+      {"a*c", "abbbc", true},        {"a*c", "abcd", false},           {"*.md", "x.md", true}, {"m?in", "main", true},
       {"http://*", "http://", true}, {"http://*", "https://x", false},
   };
   for (const auto& c : cases) EXPECT_EQ(glob_match(c.pattern, c.text), c.match) << c.pattern << " ~ " << c.text;

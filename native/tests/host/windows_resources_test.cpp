@@ -1,13 +1,13 @@
 // The Windows resource script must stay compilable: MinGW's resource compiler builds it
 // here, and its decompiled form must show the version block, manifest and icon group.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -32,7 +32,8 @@ TEST(WindowsResources, CompileWithWindresAndHoldTheProgramsResources) {
   const fs::path out = fs::temp_directory_path() / ("lumora-res-" + std::to_string(::getpid()) + ".o");
   const std::string compile = "cd '" + windows.string() +
                               "' && x86_64-w64-mingw32-windres --preprocessor=cpp --preprocessor-arg=-P -i lumora.rc "
-                              "-O coff -o '" + out.string() + "'";
+                              "-O coff -o '" +
+                              out.string() + "'";
   const std::string compile_log = run(compile, status);
   ASSERT_EQ(status, 0) << compile_log;
 
@@ -41,9 +42,9 @@ TEST(WindowsResources, CompileWithWindresAndHoldTheProgramsResources) {
   ASSERT_EQ(status, 0) << rc;
   for (const char* expected :
        {"FILEVERSION 0, 1, 0, 0", "PRODUCTVERSION 0, 1, 0, 0", "BLOCK \"000004b0\"", "VALUE \"CompanyName\", \"ondel\"",
-        "VALUE \"FileDescription\", \"Lumora\"", "VALUE \"ProductName\", \"Lumora\"", "VALUE \"FileVersion\", \"0.1.0\"",
-        "VALUE \"ProductVersion\", \"0.1.0\"", "VALUE \"Translation\", 0x0, 1200", "FILETYPE 0x1",
-        "1 24 /* RT_MANIFEST */", "Microsoft.Windows.Common-Controls", "version=\"\"6.0.0.0\"\"",
+        "VALUE \"FileDescription\", \"Lumora\"", "VALUE \"ProductName\", \"Lumora\"",
+        "VALUE \"FileVersion\", \"0.1.0\"", "VALUE \"ProductVersion\", \"0.1.0\"", "VALUE \"Translation\", 0x0, 1200",
+        "FILETYPE 0x1", "1 24 /* RT_MANIFEST */", "Microsoft.Windows.Common-Controls", "version=\"\"6.0.0.0\"\"",
         "publicKeyToken=\"\"6595b64144ccf1df\"\"", "32512 14 /* RT_GROUP_ICON */", "Has 6 elements"}) {
     EXPECT_NE(rc.find(expected), std::string::npos) << expected;
   }
