@@ -1,4 +1,5 @@
-#include <gdk/gdkx.h>
+#include "shell/shell_impl.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,7 +10,9 @@
 #include "channel/channel_message.h"
 #include "embedded/serving.h"
 #include "shell/page_scripts.h"
-#include "shell/shell_impl.h"
+
+// Last: Xlib's headers define macros (Status, None, ...) that clash with names above.
+#include <gdk/gdkx.h>
 
 namespace lumora::shell {
 
