@@ -1,5 +1,3 @@
-#include "shell/shell_impl.h"
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +8,7 @@
 #include "channel/channel_message.h"
 #include "embedded/serving.h"
 #include "shell/page_scripts.h"
+#include "shell/shell_impl.h"
 
 // Last: Xlib's headers define macros (Status, None, ...) that clash with names above.
 #include <gdk/gdkx.h>
