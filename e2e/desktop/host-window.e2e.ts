@@ -1,7 +1,7 @@
 // The native window of the real executable, with a quiet page that never reveals it and
 // paints nothing: what shows is the host's own doing.
 import { spawn, spawnSync } from "node:child_process";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
@@ -222,6 +222,27 @@ describe("the native window", () => {
       expect(app.events.filter((e) => e.event === "shown")).toHaveLength(1);
     } finally {
       other.kill();
+    }
+  });
+
+  it("keeps the page's local storage from one run to the next, under the user's data folder", async () => {
+    const dataHome = mkdtempSync(join(tmpdir(), "lumora-profile-"));
+    try {
+      app = await launchDesktop({ executable: quiet, dataHome });
+      await app.waitForEvent("loaded");
+      await app.evaluate(`localStorage.setItem("ondel.session.v1", JSON.stringify({ theme: "dark", text: "x".repeat(100000) })); return null`);
+      expect(await app.close()).toBe(0);
+      await app.dispose();
+
+      app = await launchDesktop({ executable: quiet, dataHome });
+      await app.waitForEvent("loaded");
+      const stored = await app.evaluate<string>(`return localStorage.getItem("ondel.session.v1")`);
+      expect(JSON.parse(stored)).toEqual({ theme: "dark", text: "x".repeat(100000) });
+      expect(existsSync(join(dataHome, "app.ondel.desktop"))).toBe(true);
+    } finally {
+      await app?.dispose();
+      app = undefined;
+      rmSync(dataHome, { recursive: true, force: true });
     }
   });
 });
