@@ -1,7 +1,7 @@
 // Regenerates the bundle icons from the page's icon (web/public/favicon.png):
 //   node native/icons/make-icons.mjs
-// Needs ImageMagick's `convert`. Writes the PNG sizes and icon.ico, whose six images
-// (16, 24, 32, 48, 64, 256 pixels) are stored as PNG.
+// Needs ImageMagick's `convert`. Writes the PNG sizes, icon.ico, whose six images
+// (16, 24, 32, 48, 64, 256 pixels) are stored as PNG, and icon.icns.
 import { execFileSync } from "node:child_process";
 import { readFileSync, writeFileSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -41,5 +41,19 @@ images.forEach((image, i) => {
   offset += image.length;
 });
 writeFileSync(join(here, "icon.ico"), Buffer.concat([header, ...images]));
+
+// icon.icns: the PNG flavours of the Apple icon format ("icp4" 16, "icp5" 32, "icp6" 64,
+// "ic07" 128, "ic08" 256), each a four-letter type, a big-endian length and the PNG.
+const icnsEntries = [["icp4", 16], ["icp5", 32], ["icp6", 64], ["ic07", 128], ["ic08", 256]].map(([type, size]) => {
+  const data = png(size, join(tmp, `icns-${size}.png`));
+  const head = Buffer.alloc(8);
+  head.write(type, 0, "ascii");
+  head.writeUInt32BE(data.length + 8, 4);
+  return Buffer.concat([head, data]);
+});
+const icnsHead = Buffer.alloc(8);
+icnsHead.write("icns", 0, "ascii");
+icnsHead.writeUInt32BE(8 + icnsEntries.reduce((n, e) => n + e.length, 0), 4);
+writeFileSync(join(here, "icon.icns"), Buffer.concat([icnsHead, ...icnsEntries]));
 rmSync(tmp, { recursive: true, force: true });
 console.log("icons written to", here);
