@@ -245,4 +245,30 @@ describe("the native window", () => {
       rmSync(dataHome, { recursive: true, force: true });
     }
   });
+
+  it.each([
+    ["dark", 1, true],
+    ["light", 2, false],
+  ] as const)("follows a desktop settings portal that prefers %s", async (theme, scheme, dark) => {
+    const bus = spawn("dbus-daemon", ["--session", "--nofork", "--nopidfile", "--print-address=1"], {
+      stdio: ["ignore", "pipe", "ignore"],
+    });
+    const helper = process.env.LUMORA_SETTINGS_PORTAL_BIN ?? join(repoRoot, "build/lumora-settings-portal");
+    let portal: ReturnType<typeof spawn> | undefined;
+    try {
+      const address = await new Promise<string>((r) => bus.stdout!.once("data", (d) => r(String(d).trim())));
+      portal = spawn(helper, [String(scheme)], {
+        env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: address },
+        stdio: ["ignore", "pipe", "ignore"],
+      });
+      await new Promise((r) => portal!.stdout!.once("data", r));
+      app = await launchDesktop({ executable: quiet, env: { DBUS_SESSION_BUS_ADDRESS: address } });
+      await app.waitForEvent("loaded");
+      expect(await app.invoke("plugin:window|theme", { label: "main" })).toEqual({ ok: true, value: theme });
+      expect(await app.evaluate("return matchMedia('(prefers-color-scheme: dark)').matches")).toBe(dark);
+    } finally {
+      portal?.kill();
+      bus.kill();
+    }
+  });
 });

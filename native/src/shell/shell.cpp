@@ -198,8 +198,7 @@ int ShellImpl::run() {
 void ShellImpl::create_window() {
   const app::MainWindowSettings& settings = context_.windows.front();
   label_ = settings.label;
-  theme_ = system_theme();
-  align_engine_theme(theme_);
+  theme_ = settle_system_theme();
 
   // A lasting profile under the user's data folder, so local storage survives restarts.
   const std::string data_dir = data_folder(g_get_user_data_dir());

@@ -40,9 +40,9 @@ using PluginCommand = std::function<void(ShellImpl&, const nlohmann::json& args,
 // The plugin commands this shell answers, by command key.
 const std::map<std::string, PluginCommand, std::less<>>& plugin_commands();
 
-std::optional<app::Theme> system_theme();
-// Makes the web engine's prefers-color-scheme follow `theme`.
-void align_engine_theme(std::optional<app::Theme> theme);
+// Reads the desktop's light or dark preference, hands it to the web engine and answers the
+// theme both will show. Call before the web view exists.
+std::optional<app::Theme> settle_system_theme();
 
 class ShellImpl final : public Application, public Shell, public app::RunningApp, public HostWindow {
  public:

@@ -1,4 +1,4 @@
-// The desktop's light or dark preference, and the web engine kept in step with it.
+// The desktop's light or dark preference, with the web engine kept in step with it.
 #include <cstdlib>
 #include <cstring>
 
@@ -48,24 +48,21 @@ bool dark_variant(const char* theme_name) {
 
 }  // namespace
 
-std::optional<app::Theme> system_theme() {
-  if (auto theme = portal_theme()) return theme;
+std::optional<app::Theme> settle_system_theme() {
   GtkSettings* settings = gtk_settings_get_default();
   if (!settings) return std::nullopt;
+  // The desktop's preference, where a settings portal says one, becomes GTK's dark
+  // preference, which is what the web engine answers prefers-color-scheme from.
+  if (const auto preference = portal_theme()) {
+    g_object_set(settings, "gtk-application-prefer-dark-theme", *preference == app::Theme::Dark, nullptr);
+  }
+  // The theme is then what the engine will see, so the page's colours and the host's agree.
   gboolean prefer_dark = FALSE;
   gchar* name = nullptr;
   g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &name, nullptr);
   g_char_ptr theme_name(name);
   const bool dark = prefer_dark || dark_variant(theme_name.get()) || dark_variant(g_getenv("GTK_THEME"));
   return dark ? app::Theme::Dark : app::Theme::Light;
-}
-
-void align_engine_theme(std::optional<app::Theme> theme) {
-  // The web engine answers prefers-color-scheme from GTK's dark preference, so the page
-  // paints the same colour the host painted.
-  GtkSettings* settings = gtk_settings_get_default();
-  if (!settings || !theme) return;
-  g_object_set(settings, "gtk-application-prefer-dark-theme", *theme == app::Theme::Dark, nullptr);
 }
 
 }  // namespace lumora::shell
