@@ -1,7 +1,7 @@
 // The native window of the real executable, with a quiet page that never reveals it and
 // paints nothing: what shows is the host's own doing.
 import { spawn, spawnSync } from "node:child_process";
-import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
@@ -255,6 +255,7 @@ describe("the native window", () => {
     });
     const helper = process.env.LUMORA_SETTINGS_PORTAL_BIN ?? join(repoRoot, "build/lumora-settings-portal");
     let portal: ReturnType<typeof spawn> | undefined;
+    const config = mkdtempSync(join(tmpdir(), "lumora-gtk-config-"));
     try {
       const address = await new Promise<string>((r) => bus.stdout!.once("data", (d) => r(String(d).trim())));
       portal = spawn(helper, [String(scheme)], {
@@ -262,13 +263,20 @@ describe("the native window", () => {
         stdio: ["ignore", "pipe", "ignore"],
       });
       await new Promise((r) => portal!.stdout!.once("data", r));
-      app = await launchDesktop({ executable: quiet, env: { DBUS_SESSION_BUS_ADDRESS: address } });
+      // GTK's own settings prefer the opposite; the portal's answer is the one that counts.
+      mkdirSync(join(config, "gtk-3.0"));
+      writeFileSync(join(config, "gtk-3.0/settings.ini"), `[Settings]\ngtk-application-prefer-dark-theme=${dark ? 0 : 1}\n`);
+      app = await launchDesktop({
+        executable: quiet,
+        env: { DBUS_SESSION_BUS_ADDRESS: address, XDG_CONFIG_HOME: config },
+      });
       await app.waitForEvent("loaded");
       expect(await app.invoke("plugin:window|theme", { label: "main" })).toEqual({ ok: true, value: theme });
       expect(await app.evaluate("return matchMedia('(prefers-color-scheme: dark)').matches")).toBe(dark);
     } finally {
       portal?.kill();
       bus.kill();
+      rmSync(config, { recursive: true, force: true });
     }
   });
 });
