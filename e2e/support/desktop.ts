@@ -7,13 +7,17 @@
 //   // -> { ok: true, value } or { ok: false, error: "<the page's rejection string>" }
 //   const title = await app.evaluate<string>("return document.title"); // async function body
 //   await app.click(120, 40); await app.type("hello"); await app.key("ctrl+s");
+//   await app.dialogKey("Escape");                      // answer an open file or message dialog
+//   await app.dragFiles([file], 400, 300);              // drop real files onto the window
 //   const png = await app.screenshot();                 // PNG of the window, path returned
 //   expect(await app.close()).toBe(0);                  // close button; resolves with exit status
+//   await app.dispose();                                // always, e.g. in afterEach/afterAll
 //
 // The executable is the test build `build/lumora-automation` (LUMORA_AUTOMATION_BIN
 // overrides it): the shipped program plus a control pipe on its standard input and output.
 // It uses $DISPLAY (scripts/test.sh exports one Xvfb); without DISPLAY a private Xvfb starts.
 // Pass `dataHome` to reuse a profile across launches (local storage survives a restart).
+// Coordinates are inside the window, in its logical pixels.
 import { spawn, spawnSync, type ChildProcess } from "node:child_process";
 import { existsSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
