@@ -305,7 +305,8 @@ export async function launchDesktop(options: LaunchOptions = {}): Promise<Deskto
       const main = String((await app.state()).xid);
       const deadline = Date.now() + 10_000;
       for (;;) {
-        const found = spawnSync("xdotool", ["search", "--onlyvisible", "--class", "app.ondel.desktop"], { env, encoding: "utf8" });
+        // Only this process's windows: other runs may have windows on the same display.
+        const found = spawnSync("xdotool", ["search", "--onlyvisible", "--pid", String(proc.pid)], { env, encoding: "utf8" });
         const dialog = found.stdout.split("\n").find((id) => id && id !== main);
         if (dialog) {
           xdo("windowfocus", "--sync", dialog);

@@ -1,6 +1,7 @@
 #include "shell/automation_pipe.h"
 
 #include <glib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -65,7 +66,10 @@ void start_control_pipe(Shell& shell, const std::string& channel_key) {
           return TRUE;
         }
         g_free(line);
-        return status == G_IO_STATUS_AGAIN;
+        if (status == G_IO_STATUS_AGAIN) return TRUE;
+        // The test runner is gone: leave no window behind on its display.
+        std::fflush(stdout);
+        _exit(3);
       },
       &shell);
   send({{"event", "ready"}, {"key", channel_key}, {"ms", now_ms()}});

@@ -14,6 +14,7 @@ namespace lumora::shell {
 //   {"id":3,"op":"navigate","uri":"..."}       loads another address in the web view
 //   {"id":4,"op":"close"}                      asks the window to close, as its close button
 // Unprompted lines: {"event":"ready","key":...}, {"event":"shown"}, {"event":"loaded","uri":...}.
+// When standard input ends (the test runner is gone) the process ends with status 3.
 void start_control_pipe(Shell& shell, const std::string& channel_key);
 
 }  // namespace lumora::shell
