@@ -119,7 +119,7 @@ struct PendingChooser {
 };
 
 void run_chooser(ShellImpl& shell, GtkFileChooserAction action, const json& options, Reply reply) {
-  const bool multiple = bool_arg(options, "multiple") && action == GTK_FILE_CHOOSER_ACTION_OPEN;
+  const bool multiple = bool_arg(options, "multiple") && action != GTK_FILE_CHOOSER_ACTION_SAVE;
   const std::string title = text_arg(options, "title");
   const char* accept = action == GTK_FILE_CHOOSER_ACTION_SAVE ? "_Save" : "_Open";
   GtkFileChooserNative* dialog =
