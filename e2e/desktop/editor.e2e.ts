@@ -26,7 +26,14 @@ async function launchWithDocument(path: string, markdown: string): Promise<Deskt
       activeIndex: 0,
       tabs: [{ id: "trip", path, markdown, savedMarkdown: markdown, mode: "rich" }],
     };
-    await first.evaluate(`localStorage.setItem(${JSON.stringify(SESSION_KEY)}, ${JSON.stringify(JSON.stringify(record))}); return true;`);
+    // The running page keeps storing its own session (debounced), which would replace the
+    // seeded record before the window closes: seed it, then let no later write of that key through.
+    await first.evaluate(`
+      const key = ${JSON.stringify(SESSION_KEY)};
+      localStorage.setItem(key, ${JSON.stringify(JSON.stringify(record))});
+      const setItem = Storage.prototype.setItem;
+      Storage.prototype.setItem = function (k, v) { if (k !== key) setItem.call(this, k, v); };
+      return true;`);
     await first.close();
   } finally {
     await first.dispose();
