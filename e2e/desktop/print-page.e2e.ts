@@ -209,6 +209,8 @@ describe.skipIf(!haveCups)("printing from the desktop page", () => {
     await openDialogByKey();
     await app.evaluate(`${FIELD_HELPER} setValue("print-paper", "legal"); return true;`);
     await app.evaluate("setTimeout(() => document.querySelector('[data-testid=print-confirm]').click(), 0); return true;");
+    // The engine's own print is the toolkit's modal print dialog; the page waits until it closes.
+    await app.dialogKey("Escape");
     await app.waitFor("return window.__enginePrint === 1", 20_000);
     expect(await app.evaluate("return !!document.querySelector('.print-dialog')")).toBe(false);
     expect(await app.evaluate("return window.__layout")).toContain("size: legal portrait;");
