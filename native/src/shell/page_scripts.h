@@ -2,18 +2,18 @@
 
 #include <string>
 
+#include "channel/app_origin.h"
+
 namespace lumora::shell {
 
-// The app origin; only its top page receives the page scripts and may use the channel.
-inline constexpr const char* kAppScheme = "lumora";
-inline constexpr const char* kAppOrigin = "lumora://localhost";
-inline constexpr const char* kAppStartUri = "lumora://localhost/index.html";
+using channel::is_app_uri;
+using channel::kAppOrigin;
+using channel::kAppScheme;
+
+// The name of the channel's message handler.
 inline constexpr const char* kChannelName = "lumora";
 // The script world that alone holds the channel's message handler and key.
 inline constexpr const char* kChannelWorld = "lumora-channel";
-
-// True for an address on exactly the app origin (no other host, port or user part).
-bool is_app_uri(const char* uri);
 
 // The channel's end, run in kChannelWorld of the app's top page: it adds `channel_key` to
 // each call of the page's bridge and posts it to the host.

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "channel/app_origin.h"
 #include "channel/channel_key.h"
 #include "channel/channel_message.h"
 
@@ -83,6 +84,32 @@ TEST(ChannelMessage, RepliesAreJsonEnvelopes) {
   // Text that is not UTF-8 still makes valid JSON.
   const auto parsed = nlohmann::json::parse(reply_error(std::string("bad \xff byte")), nullptr, false);
   EXPECT_FALSE(parsed.is_discarded());
+}
+
+TEST(AppOrigin, OnlyTheExactOriginIsTheApps) {
+  const struct {
+    const char* uri;
+    bool app;
+  } cases[] = {
+      {"lumora://localhost/index.html", true},
+      {"lumora://localhost/", true},
+      {"lumora://localhost", true},
+      {"lumora://localhost/assets/x.js?v=1#top", true},
+      {"lumora://LOCALHOST/index.html", false},
+      {"lumora://LocalHost/", false},
+      {"lumora://localhost:8080/index.html", false},
+      {"lumora://localhost:/", false},
+      {"lumora://user@localhost/index.html", false},
+      {"lumora://localhost.example/index.html", false},
+      {"lumora://localhostx/", false},
+      {"lumora://evil/localhost/", false},
+      {"http://localhost/index.html", false},
+      {"https://lumora://localhost/", false},
+      {"about:blank", false},
+      {"", false},
+      {nullptr, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_app_uri(c.uri), c.app) << (c.uri ? c.uri : "(null)");
 }
 
 }  // namespace
