@@ -2,7 +2,7 @@
 // (CUPS_SERVER, LUMORA_CUPS_OUT). The page here is the app's own, with test content and a
 // page rule of its own put in by script; each job's PDF is read back with poppler-utils.
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
