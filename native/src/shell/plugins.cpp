@@ -391,6 +391,45 @@ const std::map<std::string, PluginCommand, std::less<>>& plugin_commands() {
     t["plugin:window|outer_size"] = window_query(size);
     t["plugin:window|inner_position"] = window_query(position);
     t["plugin:window|outer_position"] = window_query(position);
+    t["plugin:window|internal_toggle_maximize"] = [](ShellImpl& s, const json& a, Reply r) {
+      if (!known_label(s, a, r)) return;
+      gtk_window_is_maximized(s.gtk_window()) ? gtk_window_unmaximize(s.gtk_window())
+                                              : gtk_window_maximize(s.gtk_window());
+      r.value("null");
+    };
+    auto monitor_json = [](GdkMonitor* m) -> json {
+      if (!m) return nullptr;
+      GdkRectangle area{};
+      gdk_monitor_get_geometry(m, &area);
+      const int scale = gdk_monitor_get_scale_factor(m);
+      const char* model = gdk_monitor_get_model(m);
+      return {{"name", model ? json(model) : json(nullptr)},
+              {"size", {{"width", area.width * scale}, {"height", area.height * scale}}},
+              {"position", {{"x", area.x * scale}, {"y", area.y * scale}}},
+              {"scaleFactor", scale}};
+    };
+    t["plugin:window|current_monitor"] = window_query([monitor_json](ShellImpl& s) {
+      GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(s.gtk_window()));
+      return monitor_json(w ? gdk_display_get_monitor_at_window(gdk_window_get_display(w), w) : nullptr);
+    });
+    t["plugin:window|primary_monitor"] = window_query([monitor_json](ShellImpl&) {
+      return monitor_json(gdk_display_get_primary_monitor(gdk_display_get_default()));
+    });
+    t["plugin:window|available_monitors"] = window_query([monitor_json](ShellImpl&) {
+      json all = json::array();
+      GdkDisplay* display = gdk_display_get_default();
+      for (int i = 0; i < gdk_display_get_n_monitors(display); ++i)
+        all.push_back(monitor_json(gdk_display_get_monitor(display, i)));
+      return all;
+    });
+    t["plugin:window|cursor_position"] = window_query([](ShellImpl& s) {
+      int x = 0, y = 0;
+      GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+      if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr)
+        gdk_device_get_position(pointer, nullptr, &x, &y);
+      const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(s.gtk_window()));
+      return json{{"x", x * scale}, {"y", y * scale}};
+    });
     t["plugin:window|get_all_windows"] = [](ShellImpl& s, const json&, Reply r) {
       r.value(s.alive() ? json::array({s.label()}).dump() : "[]");
     };
