@@ -45,6 +45,22 @@ export class BlockCache {
 
   serialize(doc: Node): string {
     if (doc.type !== this.schema.topNodeType || doc.childCount === 0) return this.full(doc);
+    const texts = this.walk(doc);
+    if (texts === null) return this.full(doc);
+    let result = texts.join("\n\n");
+    const end = result.charCodeAt(result.length - 1);
+    if (result && end !== 10 && end !== 13) result += "\n";
+    return result;
+  }
+
+  /** Writes the text of every block not yet cached, without joining the whole document. */
+  prime(doc: Node): void {
+    if (doc.type === this.schema.topNodeType && doc.childCount > 0) this.walk(doc);
+  }
+
+  // The texts of the document's units in order (cached or written now), or null when a unit
+  // could not be written on its own.
+  private walk(doc: Node): string[] | null {
     const last = this.lastBlock();
     const next = new Map<Node, Entry>();
     const texts: string[] = [];
@@ -83,15 +99,12 @@ export class BlockCache {
     if (ok) ok = flush();
     if (!ok) {
       this.cache.clear();
-      return this.full(doc);
+      return null;
     }
     this.cache = next;
     this.stats.written = written;
     this.stats.reused = reused;
-    let result = texts.join("\n\n");
-    const end = result.charCodeAt(result.length - 1);
-    if (result && end !== 10 && end !== 13) result += "\n";
-    return result;
+    return texts;
   }
 
   /** Forgets every cached block (for a new document). */

@@ -11,7 +11,7 @@ import { SerializerState } from "@milkdown/kit/transformer";
 import { createKit } from "../../kit";
 import { newlineOf, toEditorMarkdown } from "../../blankLines";
 import { documentText } from "../../writeBack";
-import { largeDocuments } from "../index";
+import { DocumentLoader, largeDocuments, planLoading } from "../index";
 import { blockCaches } from "../serializer";
 import { randomEdit } from "./edits";
 // @ts-expect-error plain JavaScript module shared with the benchmark
@@ -20,6 +20,8 @@ import { generateDocument } from "../../../../bench/large-docs/generate.mjs";
 type Kind = "bare" | "before" | "after";
 
 let crepe: Crepe | null = null;
+let loader: DocumentLoader | null = null;
+let loaded: Promise<void> = Promise.resolve();
 let kind: Kind = "after";
 let newline: "\n" | "\r\n" = "\n";
 let lastWrite = 0;
@@ -45,37 +47,53 @@ function writeBack(): void {
 }
 
 const api = {
-  async open(which: Kind, markdown: string) {
+  async open(which: Kind, markdown: string, options: { pieces?: boolean } = {}) {
     await api.close();
     kind = which;
     newline = newlineOf(markdown);
     writes.length = 0;
     const root = document.getElementById("editor")!;
     const t0 = performance.now();
+    const plan = which === "after" && options.pieces !== false ? planLoading(markdown) : null;
     if (which === "bare") {
       crepe = new Crepe({ root, defaultValue: markdown });
     } else {
-      crepe = createKit({ root, defaultValue: toEditorMarkdown(markdown), theme: "light", documentPath: () => null });
+      const defaultValue = plan ? plan.first : toEditorMarkdown(markdown);
+      crepe = createKit({ root, defaultValue, theme: "light", documentPath: () => null });
       if (which === "after") crepe.editor.use(largeDocuments);
     }
     await crepe.create();
     const created = performance.now() - t0;
     const v = view();
     const dispatch = v.dispatch.bind(v);
-    // Write back after every document change, as the formatted view does.
+    // Write back after every document change, as the formatted view does; not while the
+    // document is still arriving.
     v.dispatch = (tr: Transaction) => {
       dispatch(tr);
+      if (loader?.loading) return;
       if (tr.docChanged && tr.getMeta("addToHistory") !== false) writeBack();
     };
-    return { created };
+    loaded = new Promise<void>((resolve) => {
+      if (!plan) return resolve();
+      loader = new DocumentLoader(crepe!, plan, resolve);
+      if (!loader.loading) resolve();
+    });
+    return { created, pieces: plan ? plan.rest.length + 1 : 1 };
   },
+  /** Resolves once the whole document is in the editor. */
+  loaded: () => loaded,
+  loading: () => loader?.loading ?? false,
+  finishNow: () => loader?.finishNow(),
   async close() {
+    loader?.cancel();
+    loader = null;
     if (crepe) await crepe.destroy().catch(() => undefined);
     crepe = null;
     document.getElementById("editor")!.replaceChildren();
   },
   kitMarkdown: () => kitMarkdown(),
   markdown: () => crepe!.getMarkdown(),
+  docJSON: () => view().state.doc.toJSON(),
   written: () => written,
   writes: () => [...writes],
   lastWrite: () => lastWrite,
@@ -191,6 +209,7 @@ const bench = {
     requestAnimationFrame(watch);
     api
       .open(which, markdown)
+      .then(() => api.loaded())
       .then(() => {
         f.created = performance.now() - t0;
         f.blocks = api.blocks();

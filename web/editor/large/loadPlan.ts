@@ -1,0 +1,113 @@
+// Cuts a long document into pieces that the editor can read one after another, so that the first
+// screen shows at once and the rest arrives in short steps. A cut only falls where reading the
+// pieces one by one gives the same blocks as reading the whole: before an ATX heading in the
+// first column after a blank line, outside fenced code, math and HTML blocks. A document with
+// link reference or footnote definitions is read whole, since those reach across the document.
+import { BREAK_LINE_PATTERN, safePieceStarts, toEditorMarkdown } from "../blankLines";
+
+export interface Piece {
+  /** The document text of the piece; it starts with a heading line. */
+  text: string;
+  /** Empty lines between the previous piece's last block and this piece's heading. */
+  blanks: number;
+}
+
+export interface LoadPlan {
+  /** The kit's start text: the first piece with the blank-line convention applied. */
+  first: string;
+  /** The pieces still to read, in order. */
+  rest: Piece[];
+}
+
+export const FIRST_PIECE_SIZE = 16 * 1024;
+export const PIECE_SIZE = 32 * 1024;
+const DEFINITION = /^ {0,3}\[[^\]\n]+\]:/m;
+const CM_FENCE_OPEN = /^ {0,3}(`{3,}|~{3,})(.*)$/;
+const CM_FENCE_CLOSE = /^ {0,3}(`{3,}|~{3,})[ \t]*$/;
+
+// Offsets (line starts) that lie inside fenced code as CommonMark reads it: a closing fence must
+// be at least as long as the opening one, which the blank-line passes do not ask.
+function insideCommonMarkFences(text: string, offsets: number[]): Set<number> {
+  const inside = new Set<number>();
+  const wanted = new Set(offsets);
+  let fence: string | null = null;
+  let offset = 0;
+  while (offset < text.length) {
+    let next = text.indexOf("\n", offset);
+    if (next === -1) next = text.length;
+    if (fence !== null && wanted.has(offset)) inside.add(offset);
+    const line = text.slice(offset, next).replace(/\r$/, "");
+    if (fence === null) {
+      const open = CM_FENCE_OPEN.exec(line);
+      if (open && !(open[1]![0] === "`" && open[2]!.includes("`"))) fence = open[1]!;
+    } else {
+      const close = CM_FENCE_CLOSE.exec(line);
+      if (close && close[1]![0] === fence[0] && close[1]!.length >= fence.length) fence = null;
+    }
+    offset = next + 1;
+  }
+  return inside;
+}
+
+/**
+ * The empty lines that the run of blank and break lines at the end of `text` stands for, as the
+ * blank-line pass counts a run: one per break line when it holds any, otherwise one per line.
+ */
+function trailingEmptyLines(text: string): number {
+  let breaks = 0;
+  let blanks = 0;
+  let end = text.endsWith("\n") ? text.length - 1 : text.length;
+  while (end > 0) {
+    const start = text.lastIndexOf("\n", end - 1) + 1;
+    const line = text.slice(start, end).replace(/\r$/, "");
+    if (BREAK_LINE_PATTERN.test(line)) breaks++;
+    else if (line.trim() === "") blanks++;
+    else break;
+    end = start > 0 ? start - 1 : 0;
+    if (start === 0) break;
+  }
+  return breaks >= 1 ? breaks : blanks;
+}
+
+export function planLoading(text: string, firstSize = FIRST_PIECE_SIZE, pieceSize = PIECE_SIZE): LoadPlan {
+  if (text.length <= firstSize * 2 || DEFINITION.test(text)) return { first: toEditorMarkdown(text), rest: [] };
+  const starts = safePieceStarts(text).filter((s) => s > 0);
+  const fenced = insideCommonMarkFences(text, starts);
+  const cuts: number[] = [];
+  let last = 0;
+  for (const s of starts) {
+    if (fenced.has(s)) continue;
+    if (s - last >= (cuts.length === 0 ? firstSize : pieceSize)) {
+      cuts.push(s);
+      last = s;
+    }
+  }
+  if (cuts.length === 0) return { first: toEditorMarkdown(text), rest: [] };
+  const pieces: string[] = [];
+  let from = 0;
+  for (const cut of cuts) {
+    pieces.push(text.slice(from, cut));
+    from = cut;
+  }
+  pieces.push(text.slice(from));
+  const rest: Piece[] = [];
+  for (let i = 1; i < pieces.length; i++) {
+    rest.push({ text: pieces[i]!, blanks: trailingEmptyLines(pieces[i - 1]!) });
+  }
+  return { first: toEditorMarkdown(pieces[0]!), rest };
+}
+
+/** The kit's text for a later piece: its leading empty paragraphs, then the piece. */
+export function pieceKitText(piece: Piece): string {
+  return "<br />\n\n".repeat(piece.blanks) + toEditorMarkdown(piece.text);
+}
+
+/**
+ * The whole document text when the editor holds only the pieces before `rest`: the editor's
+ * text, then the unread rest as the file has it, with its empty lines in between.
+ */
+export function withRest(editorText: string, rest: Piece, newline: "\n" | "\r\n"): string {
+  const head = editorText.replace(/(?:\r?\n)+$/, "");
+  if (head === "") return rest.text;
+  return head + newline.repeat(1 + rest.blanks) + rest.text;
+}

@@ -1,0 +1,176 @@
+// Reads the pieces of a long document into a running editor, one short step at a time, after the
+// editor has shown its first piece. Each piece goes in after the blocks read so far (wherever
+// edits or the kit's trailing paragraph have moved them), outside the undo history.
+import type { Crepe } from "@milkdown/crepe";
+import { editorViewCtx, parserCtx } from "@milkdown/kit/core";
+import type { Node } from "@milkdown/kit/prose/model";
+import { Plugin, PluginKey, type Transaction } from "@milkdown/kit/prose/state";
+import { $prose } from "@milkdown/kit/utils";
+import { pieceKitText, type LoadPlan, type Piece } from "./loadPlan";
+import { blockCaches } from "./serializer";
+
+/** Marks the transactions that bring in a piece of the document. */
+export const loadingKey = new PluginKey<number | null>("lumora-loading-end");
+
+// Where the next piece goes: the end of the blocks read so far (from the start text on), carried
+// through every change; a block added at that point (the kit's trailing paragraph) stays after it.
+export const loadingEnd = $prose(
+  () =>
+    new Plugin<number | null>({
+      key: loadingKey,
+      state: {
+        init: (_config, state) => state.doc.content.size,
+        apply: (tr: Transaction, value: number | null) => {
+          const set = tr.getMeta(loadingKey) as number | null | undefined;
+          if (set !== undefined) return set;
+          return value === null ? null : tr.mapping.map(value, -1);
+        },
+      },
+    }),
+);
+
+export function isLoadingStep(tr: Transaction): boolean {
+  return tr.getMeta(loadingKey) !== undefined;
+}
+
+// Each piece is converted and parsed in tasks of its own; parsed pieces go in together once
+// they make up a share of what is already in, since every change makes the kit's plugins walk
+// the whole document once.
+const BATCH_SHARE = 1 / 6;
+const MIN_BATCH = 64 * 1024;
+
+interface ViewInternals {
+  composing: boolean;
+  domObserver?: { flush(): void };
+}
+
+/** Puts typing that the page has seen but the editor has not yet read into the editor's state. */
+export function readPendingInput(crepe: Crepe): void {
+  try {
+    crepe.editor.action((ctx) => (ctx.get(editorViewCtx) as unknown as ViewInternals).domObserver?.flush());
+  } catch {
+    // no view yet
+  }
+}
+
+export class DocumentLoader {
+  private next = 0;
+  private inserted = 0;
+  private kitText: string | null = null;
+  private parsed: Node[] = [];
+  private parsedBytes = 0;
+  private loadedBytes: number;
+  private timer: ReturnType<typeof setTimeout> | null = null;
+  private stopped = false;
+  private readonly done: () => void;
+
+  /** `done` runs once, after the last piece is in (not after `cancel`). */
+  constructor(
+    private readonly crepe: Crepe,
+    private readonly plan: LoadPlan,
+    done: () => void,
+  ) {
+    this.done = done;
+    this.loadedBytes = plan.first.length;
+    if (plan.rest.length === 0) {
+      this.stopped = true;
+      return;
+    }
+    this.schedule();
+  }
+
+  /** True while pieces are still to come. */
+  get loading(): boolean {
+    return !this.stopped;
+  }
+
+  /** Reads every remaining piece now (before the text is needed whole). */
+  finishNow(): void {
+    if (this.timer !== null) clearTimeout(this.timer);
+    this.timer = null;
+    while (!this.stopped) this.step(true);
+  }
+
+  /**
+   * Stops reading and gives back the document text not yet in the editor, as one piece, or null
+   * when everything is in.
+   */
+  stopWithRest(): Piece | null {
+    const wasLoading = !this.stopped;
+    this.cancel();
+    const rest = this.plan.rest.slice(this.inserted);
+    if (!wasLoading || rest.length === 0) return null;
+    return { text: rest.map((p) => p.text).join(""), blanks: rest[0]!.blanks };
+  }
+
+  /** Stops reading; the editor keeps what it has. */
+  cancel(): void {
+    this.stopped = true;
+    if (this.timer !== null) clearTimeout(this.timer);
+    this.timer = null;
+  }
+
+  private schedule(): void {
+    // A macrotask per step lets input and painting in between.
+    this.timer = setTimeout(() => {
+      this.timer = null;
+      if (this.stopped) return;
+      this.step(false);
+      if (!this.stopped) this.schedule();
+    }, 0);
+  }
+
+  // One step: convert the next piece, or parse it, or put the parsed pieces in.
+  private step(now: boolean): void {
+    const remaining = this.next < this.plan.rest.length;
+    const batchFull = this.parsedBytes >= Math.max(MIN_BATCH, this.loadedBytes * BATCH_SHARE);
+    if (remaining && this.kitText === null && (now || !batchFull)) {
+      this.kitText = pieceKitText(this.plan.rest[this.next]!);
+      return;
+    }
+    if (this.kitText !== null) {
+      const text = this.kitText;
+      this.kitText = null;
+      this.next++;
+      this.crepe.editor.action((ctx) => this.parsed.push(ctx.get(parserCtx)(text) as Node));
+      this.parsedBytes += text.length;
+      if (!now || this.next < this.plan.rest.length) return;
+    }
+    this.insert(now);
+  }
+
+  private insert(now: boolean): void {
+    const last = this.next >= this.plan.rest.length;
+    this.crepe.editor.action((ctx) => {
+      const view = ctx.get(editorViewCtx);
+      const internals = view as unknown as ViewInternals;
+      // Not in the middle of a composition; and typing the page has seen goes into the state
+      // first, or the view would put the caret back where the state still has it.
+      if (internals.composing && !now) return;
+      internals.domObserver?.flush();
+      const { doc } = view.state;
+      const at = loadingKey.getState(view.state) ?? doc.content.size;
+      const nodes: Node[] = [];
+      for (const piece of this.parsed) piece.forEach((block) => nodes.push(block));
+      const tr = view.state.tr.insert(at, nodes);
+      const end = tr.mapping.map(at, 1);
+      if (last) {
+        // The kit added an empty paragraph after the first piece if that ended with a block
+        // other than a paragraph or heading; the whole document decides that afresh.
+        const after = doc.slice(at).content;
+        const only = after.childCount === 1 ? after.firstChild : null;
+        if (only && only.type.name === "paragraph" && only.content.size === 0) tr.delete(end, end + only.nodeSize);
+      }
+      tr.setMeta(loadingKey, end).setMeta("addToHistory", false);
+      this.loadedBytes += this.parsedBytes;
+      this.inserted = this.next;
+      this.parsed = [];
+      this.parsedBytes = 0;
+      if (last) this.stopped = true;
+      view.dispatch(tr);
+      // Writes the new blocks' text now, in this step, rather than all at the end.
+      blockCaches.get(ctx)?.prime(view.state.doc);
+    });
+    if (last && this.stopped) this.done();
+  }
+}
