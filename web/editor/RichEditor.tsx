@@ -6,9 +6,10 @@ import { useEffect, useRef, useState } from "react";
 import type { Crepe } from "@milkdown/crepe";
 import { editorViewCtx } from "@milkdown/kit/core";
 import type { Transaction } from "@milkdown/kit/prose/state";
-import { newlineOf, toEditorMarkdown, type Newline } from "./blankLines";
+import { newlineOf, type Newline } from "./blankLines";
 import { documentText } from "./writeBack";
 import { createKit } from "./kit";
+import { DocumentLoader, largeDocuments, planLoading, readPendingInput, withRest, type LoadPlan } from "./large";
 
 export interface RichEditorProps {
   tabId: string;
@@ -49,6 +50,10 @@ export function RichEditor(props: RichEditorProps) {
     let destroyed = false;
     let changed = false;
     let crepe: Crepe;
+    // A long document arrives in pieces after the first screen; until the last one is in, the
+    // editor writes nothing back, so the tab keeps the whole text.
+    let loader: DocumentLoader | null = null;
+    let plan: LoadPlan;
 
     const ready = (text: string) => (latest.current.onReady ?? latest.current.onChange)(text);
     const destroyOnce = () => {
@@ -58,12 +63,14 @@ export function RichEditor(props: RichEditorProps) {
     };
 
     try {
+      plan = planLoading(start);
       crepe = createKit({
         root,
-        defaultValue: toEditorMarkdown(start),
+        defaultValue: plan.first,
         theme,
         documentPath: () => latest.current.documentPath,
       });
+      crepe.editor.use(largeDocuments);
     } catch (failure) {
       const message = failure instanceof Error ? failure.message : START_FAILURE;
       setError(message);
@@ -85,12 +92,19 @@ export function RichEditor(props: RichEditorProps) {
             dispatch(tr);
             if (!alive || !tr.docChanged || tr.getMeta("addToHistory") === false) return;
             changed = true;
+            if (loader?.loading) return;
             const text = serialise(crepe, newline);
             if (text !== null) latest.current.onChange(text);
           };
         });
-        const first = serialise(crepe, newline);
-        if (first !== null) ready(first);
+        const whole = () => {
+          const first = serialise(crepe, newline);
+          if (first !== null) (changed ? latest.current.onChange : ready)(first);
+        };
+        loader = new DocumentLoader(crepe, plan, () => {
+          if (alive) whole();
+        });
+        if (!loader.loading) whole();
         root.querySelector<HTMLElement>(".ProseMirror")?.focus();
       })
       .catch((failure: unknown) => {
@@ -101,8 +115,16 @@ export function RichEditor(props: RichEditorProps) {
       });
 
     return () => {
+      // Typing not yet read by the editor counts as a change (its write-back runs while alive).
+      if (loader) readPendingInput(crepe);
       alive = false;
-      const text = serialise(crepe, newline);
+      // Unchanged and still arriving: the next creation starts from the whole text again.
+      const partial = loader?.loading === true && !changed;
+      if (partial) pending.current = start;
+      // Changed and still arriving: the unread rest follows the editor's text as the file has it.
+      const rest = loader?.stopWithRest() ?? null;
+      let text = partial ? null : serialise(crepe, newline);
+      if (text !== null && rest !== null) text = withRest(text, rest, newline);
       if (text !== null) {
         pending.current = text;
         if (changed) latest.current.onChange(text);
