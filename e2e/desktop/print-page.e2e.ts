@@ -211,8 +211,7 @@ describe.skipIf(!haveCups)("printing from the desktop page", () => {
     await app.evaluate("setTimeout(() => document.querySelector('[data-testid=print-confirm]').click(), 0); return true;");
     // The engine's own print is the toolkit's modal print dialog; the page waits until it closes.
     await app.dialogKey("Escape");
-    await app.waitFor("return window.__enginePrint === 1", 20_000);
-    expect(await app.evaluate("return !!document.querySelector('.print-dialog')")).toBe(false);
+    await app.waitFor("return window.__enginePrint === 1 && !document.querySelector('.print-dialog')", 20_000);
     expect(await app.evaluate("return window.__layout")).toContain("size: legal portrait;");
     expect(await app.evaluate("return window.__finished.length")).toBe(0);
   });
