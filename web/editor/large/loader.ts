@@ -36,8 +36,8 @@ export function isLoadingStep(tr: Transaction): boolean {
 // Each piece is converted and parsed in tasks of its own; parsed pieces go in together once
 // they make up a share of what is already in, since every change makes the kit's plugins walk
 // the whole document once.
-const BATCH_SHARE = 1 / 6;
-const MIN_BATCH = 64 * 1024;
+const BATCH_SHARE = 1 / 12;
+const MIN_BATCH = 32 * 1024;
 
 interface ViewInternals {
   composing: boolean;
@@ -84,13 +84,6 @@ export class DocumentLoader {
     return !this.stopped;
   }
 
-  /** Reads every remaining piece now (before the text is needed whole). */
-  finishNow(): void {
-    if (this.timer !== null) clearTimeout(this.timer);
-    this.timer = null;
-    while (!this.stopped) this.step(true);
-  }
-
   /**
    * Stops reading and gives back the document text not yet in the editor, as one piece, or null
    * when everything is in.
@@ -115,16 +108,16 @@ export class DocumentLoader {
     this.timer = setTimeout(() => {
       this.timer = null;
       if (this.stopped) return;
-      this.step(false);
+      this.step();
       if (!this.stopped) this.schedule();
     }, 0);
   }
 
   // One step: convert the next piece, or parse it, or put the parsed pieces in.
-  private step(now: boolean): void {
+  private step(): void {
     const remaining = this.next < this.plan.rest.length;
     const batchFull = this.parsedBytes >= Math.max(MIN_BATCH, this.loadedBytes * BATCH_SHARE);
-    if (remaining && this.kitText === null && (now || !batchFull)) {
+    if (remaining && this.kitText === null && !batchFull) {
       this.kitText = pieceKitText(this.plan.rest[this.next]!);
       return;
     }
@@ -134,19 +127,19 @@ export class DocumentLoader {
       this.next++;
       this.crepe.editor.action((ctx) => this.parsed.push(ctx.get(parserCtx)(text) as Node));
       this.parsedBytes += text.length;
-      if (!now || this.next < this.plan.rest.length) return;
+      return;
     }
-    this.insert(now);
+    this.insert();
   }
 
-  private insert(now: boolean): void {
+  private insert(): void {
     const last = this.next >= this.plan.rest.length;
     this.crepe.editor.action((ctx) => {
       const view = ctx.get(editorViewCtx);
       const internals = view as unknown as ViewInternals;
       // Not in the middle of a composition; and typing the page has seen goes into the state
       // first, or the view would put the caret back where the state still has it.
-      if (internals.composing && !now) return;
+      if (internals.composing) return;
       internals.domObserver?.flush();
       const { doc } = view.state;
       const at = loadingKey.getState(view.state) ?? doc.content.size;

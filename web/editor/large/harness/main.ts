@@ -83,7 +83,6 @@ const api = {
   /** Resolves once the whole document is in the editor. */
   loaded: () => loaded,
   loading: () => loader?.loading ?? false,
-  finishNow: () => loader?.finishNow(),
   async close() {
     loader?.cancel();
     loader = null;
