@@ -100,14 +100,15 @@ const fmt = (ms: number | null | undefined) =>
 
 function print(engine: string, bytes: number, rows: Row[]) {
   const head = `${engine} ${(bytes / 1000).toFixed(0)} KB`;
-  console.log(`\n${head} (${rows.find((r) => r.open)?.open?.blocks ?? "?"} top-level blocks)`);
-  console.log("kind    first screen  settled     longest task  typing p50  typing p90  write-back p50  p90");
+  console.log(`\n${head}`);
+  console.log("kind    blocks  first screen  settled     longest task  typing p50  typing p90  write-back p50  p90");
   for (const r of rows) {
     const o = r.open;
     const cap = `> ${CAP_MS / 1000} s`;
     console.log(
       [
         r.kind.padEnd(6),
+        String(o?.blocks || "-").padStart(6),
         (o?.firstScreen === null && r.capped ? cap : fmt(o?.firstScreen)).padStart(12),
         (r.capped ? cap : fmt(o?.settled)).padStart(10),
         (r.capped ? `> ${fmt(o?.longest ?? 0)}` : fmt(o?.longest)).padStart(13),
