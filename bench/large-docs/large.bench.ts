@@ -67,11 +67,17 @@ function percentile(values: number[], p: number): number | null {
 
 async function measure(session: Session, kind: string, bytes: number): Promise<Row> {
   const row: Row = { kind, open: null, capped: false, keys: [], writes: [] };
-  await session.evaluate(`window.largeBench.start(${JSON.stringify(kind)}, ${bytes})`, 60_000);
   const deadline = Date.now() + CAP_MS;
+  try {
+    // The page may freeze as soon as the opening starts, before it can answer.
+    await session.evaluate(`window.largeBench.start(${JSON.stringify(kind)}, ${bytes})`, CAP_MS);
+  } catch {
+    row.capped = true;
+    return row;
+  }
   for (;;) {
     const left = deadline - Date.now();
-    const status = left > 0 ? await within(session.evaluate<Figures>("window.largeBench.status()", left), left) : TIMED_OUT;
+    const status = left > 0 ? await session.evaluate<Figures>("window.largeBench.status()", left).catch(() => TIMED_OUT) : TIMED_OUT;
     if (status === TIMED_OUT) {
       row.capped = true;
       return row;
