@@ -1,11 +1,22 @@
-import { createRoot } from "react-dom/client";
-import { App } from "./app/App";
 import "./styles/index.css";
 
-export function mountApp(): void {
-  const element = document.getElementById("root");
-  if (!element) throw new Error("The page has no element with the id root.");
-  createRoot(element).render(<App />);
+// The application is a separate chunk: its evaluation would otherwise sit between the
+// reveal's calls and hold the window hidden. Start it once the window has been revealed
+// (the page's inline reveal chain), but never wait long on that.
+function start(): void {
+  void import("./app/mount").then(({ mountApp }) => mountApp());
 }
 
-mountApp();
+const reveal = (window as { __lumoraReveal?: Promise<unknown> }).__lumoraReveal;
+if (reveal) {
+  let started = false;
+  const once = () => {
+    if (started) return;
+    started = true;
+    start();
+  };
+  reveal.then(once, once);
+  setTimeout(once, 500);
+} else {
+  start();
+}
