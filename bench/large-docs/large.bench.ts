@@ -41,6 +41,7 @@ interface Row {
   capped: boolean;
   keys: number[];
   writes: number[];
+  typingCut?: boolean;
 }
 
 /** One place to run an editor: evaluate in its page, press a key, throw it away. */
@@ -88,16 +89,21 @@ async function measure(session: Session, kind: string, bytes: number): Promise<R
   }
   if (row.open?.error) return row;
   const middle = Math.floor((row.open!.blocks || 1) / 2);
-  await session.evaluate(`window.largeBench.startTyping(${middle})`, 30_000);
-  await sleep(300);
-  for (let i = 0; i < KEYS; i++) {
-    await session.pressKey();
-    const until = Date.now() + 20_000;
-    while ((await session.evaluate<number>("window.largeBench.keyCount()", 20_000)) <= i && Date.now() < until) await sleep(5);
+  try {
+    await session.evaluate(`window.largeBench.startTyping(${middle})`, CAP_MS);
+    await sleep(300);
+    for (let i = 0; i < KEYS; i++) {
+      await session.pressKey();
+      const until = Date.now() + 30_000;
+      while ((await session.evaluate<number>("window.largeBench.keyCount()", 30_000)) <= i && Date.now() < until) await sleep(5);
+    }
+    const typing = await session.evaluate<{ keys: number[]; writes: number[] }>("window.largeBench.typing()", 30_000);
+    row.keys = typing.keys;
+    row.writes = typing.writes;
+  } catch {
+    // A page too slow to answer while typing shows no typing figures.
+    row.typingCut = true;
   }
-  const typing = await session.evaluate<{ keys: number[]; writes: number[] }>("window.largeBench.typing()", 30_000);
-  row.keys = typing.keys;
-  row.writes = typing.writes;
   return row;
 }
 
@@ -122,7 +128,7 @@ function print(engine: string, bytes: number, rows: Row[]) {
         fmt(percentile(r.keys, 0.9)).padStart(11),
         fmt(percentile(r.writes, 0.5)).padStart(15),
         fmt(percentile(r.writes, 0.9)).padStart(9),
-        o?.error ? ` error: ${o.error}` : "",
+        o?.error ? ` error: ${o.error}` : r.typingCut ? " (typing cut off: no answer within 30 s)" : "",
       ].join("  "),
     );
   }
