@@ -1,6 +1,5 @@
 #include "commands/dispatcher.h"
 
-#include <charconv>
 #include <functional>
 
 #include "documents/image_command.h"
@@ -14,14 +13,6 @@ namespace {
 using nlohmann::json;
 
 std::string dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
-
-std::string float_text(double value) {
-  char buf[400];
-  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
-  std::string text = ec == std::errc() ? std::string(buf, end) : std::to_string(value);
-  if (text.find_first_of(".eEnN") == std::string::npos) text += ".0";
-  return text;
-}
 
 CommandAnswer from(const Result<std::string>& r) {
   return r ? CommandAnswer::value(dump(json(r.value()))) : CommandAnswer::rejection(r.error().message);
@@ -89,29 +80,6 @@ const std::pair<std::string_view, Body> kCommands[] = {
 };
 
 }  // namespace
-
-std::string describe_json_value(const json& value) {
-  switch (value.type()) {
-    case json::value_t::null:
-      return "null";
-    case json::value_t::boolean:
-      return value.get<bool>() ? "boolean `true`" : "boolean `false`";
-    case json::value_t::number_integer:
-      return "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
-    case json::value_t::number_unsigned:
-      return "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
-    case json::value_t::number_float:
-      return "floating point `" + float_text(value.get<double>()) + "`";
-    case json::value_t::array:
-      return "sequence";
-    case json::value_t::object:
-      return "map";
-    case json::value_t::string:
-      return "string " + dump(value);
-    default:
-      return "unknown";
-  }
-}
 
 Result<std::string> string_argument(std::string_view command, const json* args, std::string_view key) {
   const std::string name(command), k(key);

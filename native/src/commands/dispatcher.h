@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/host_window.h"
+#include "core/json_value_text.h"
 #include "core/result.h"
 
 namespace lumora::commands {
@@ -30,10 +31,6 @@ struct CommandAnswer {
 // decodes its arguments in order and runs its body to completion. Nothing when the name
 // is none of the eight: the shell then answers "Command <name> not found".
 std::optional<CommandAnswer> command_dispatcher(const CommandCall& call);
-
-// The JSON reader's words for a value of the wrong type: "null", "boolean `true`",
-// "integer `5`", "floating point `1.5`", "sequence", "map", "string \"x\"".
-std::string describe_json_value(const nlohmann::json& value);
 
 // Decodes one string argument; the error text is the page's rejection.
 Result<std::string> string_argument(std::string_view command, const nlohmann::json* args, std::string_view key);

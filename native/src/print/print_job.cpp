@@ -1,7 +1,6 @@
 #include "print/print_job.h"
 
 #include <array>
-#include <charconv>
 #include <functional>
 #include <variant>
 
@@ -67,46 +66,9 @@ const std::array<Field, 10>& fields() {
   return table;
 }
 
-std::string format_float(double d) {
-  char buf[400];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
-  std::string text = ec == std::errc() ? std::string(buf, end) : std::to_string(d);
-  if (text.find('.') == std::string::npos) text += ".0";
-  return text;
-}
-
 constexpr std::string_view kPageHint = "Enter pages like 1-3, 5.";
 
 }  // namespace
-
-std::string describe_json_value(const json& value) {
-  switch (value.type()) {
-    case json::value_t::null:
-      return "null";
-    case json::value_t::boolean:
-      return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
-    case json::value_t::number_unsigned:
-      return "integer `" + std::to_string(value.get<uint64_t>()) + "`";
-    case json::value_t::number_integer:
-      return "integer `" + std::to_string(value.get<int64_t>()) + "`";
-    case json::value_t::number_float:
-      return "floating point `" + format_float(value.get<double>()) + "`";
-    case json::value_t::string: {
-      std::string out = "string \"";
-      for (const char c : value.get_ref<const std::string&>()) {
-        if (c == '"' || c == '\\') out.push_back('\\');
-        out.push_back(c);
-      }
-      return out + "\"";
-    }
-    case json::value_t::array:
-      return "sequence";
-    case json::value_t::object:
-      return "map";
-    default:
-      return "bytes";
-  }
-}
 
 Result<PrintJob> decode_print_job(const json& job) {
   PrintJob out;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/json_value_text.h"
 #include "core/result.h"
 
 namespace lumora::print {
@@ -45,9 +46,6 @@ struct PrintRequest {
   Sides sides = Sides::one_sided;
   std::optional<PaperSize> paper;
 };
-
-// How the JSON reader names a value it did not expect: "integer `5`", "map", ...
-std::string describe_json_value(const nlohmann::json& value);
 
 // Decodes `job` from its object or array form; the error is the bare decoding text.
 Result<PrintJob> decode_print_job(const nlohmann::json& job);
