@@ -1,6 +1,8 @@
 #include "commands/dispatcher.h"
 
+#include <array>
 #include <functional>
+#include <tuple>
 
 #include "documents/image_command.h"
 #include "documents/text_commands.h"
@@ -26,46 +28,29 @@ CommandAnswer from(const Result<std::vector<std::string>>& r) {
 
 using Body = std::function<CommandAnswer(const CommandCall&)>;
 
-// Decodes string arguments in order; the first failure answers the call.
-template <class F>
-CommandAnswer with_strings(const CommandCall& call, std::initializer_list<std::string_view> keys, F body) {
-  std::vector<std::string> values;
-  for (std::string_view key : keys) {
-    auto value = string_argument(call.name, call.args, key);
-    if (!value) return CommandAnswer::rejection(value.error().message);
-    values.push_back(std::move(value.value()));
-  }
-  return body(values);
+// A command whose arguments are strings: decodes them in order, the first failure
+// answers the call, then runs `body` on them.
+template <class F, class... Keys>
+Body string_command(F body, Keys... keys) {
+  return [body, keys...](const CommandCall& c) -> CommandAnswer {
+    std::array<std::string, sizeof...(Keys)> values;
+    std::size_t i = 0;
+    for (std::string_view key : {std::string_view(keys)...}) {
+      auto value = string_argument(c.name, c.args, key);
+      if (!value) return CommandAnswer::rejection(value.error().message);
+      values[i++] = std::move(value.value());
+    }
+    return std::apply([&](const auto&... v) { return from(body(v...)); }, values);
+  };
 }
 
 const std::pair<std::string_view, Body> kCommands[] = {
-    {"read_text_file",
-     [](const CommandCall& c) {
-       return with_strings(c, {"path"}, [](auto& v) { return from(documents::read_text_file(v[0])); });
-     }},
-    {"write_text_file",
-     [](const CommandCall& c) {
-       return with_strings(c, {"path", "contents"},
-                           [](auto& v) { return from(documents::write_text_file(v[0], v[1])); });
-     }},
-    {"read_image_data_url",
-     [](const CommandCall& c) {
-       return with_strings(c, {"path"}, [](auto& v) { return from(documents::read_image_data_url(v[0])); });
-     }},
-    {"list_markdown_files",
-     [](const CommandCall& c) {
-       return with_strings(c, {"root"}, [](auto& v) { return from(folder::list_markdown_files(v[0])); });
-     }},
-    {"create_markdown_file",
-     [](const CommandCall& c) {
-       return with_strings(c, {"root", "relative"},
-                           [](auto& v) { return from(folder::create_markdown_file(v[0], v[1])); });
-     }},
-    {"delete_markdown_file",
-     [](const CommandCall& c) {
-       return with_strings(c, {"root", "relative"},
-                           [](auto& v) { return from(folder::delete_markdown_file(v[0], v[1])); });
-     }},
+    {"read_text_file", string_command(documents::read_text_file, "path")},
+    {"write_text_file", string_command(documents::write_text_file, "path", "contents")},
+    {"read_image_data_url", string_command(documents::read_image_data_url, "path")},
+    {"list_markdown_files", string_command(folder::list_markdown_files, "root")},
+    {"create_markdown_file", string_command(folder::create_markdown_file, "root", "relative")},
+    {"delete_markdown_file", string_command(folder::delete_markdown_file, "root", "relative")},
     {"list_printers",
      [](const CommandCall&) {
        // The printer list arrives as compact JSON text and is sent as it is.
