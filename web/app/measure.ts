@@ -1,4 +1,5 @@
 // The page width: how wide the editing column may grow, in characters or the whole stage.
+import { pageStorage, type PageStorage } from "./pageStorage";
 
 export type Measure = number | "full";
 
@@ -8,17 +9,6 @@ export const MEASURE_MIN = 68;
 export const MEASURE_MAX = 180;
 // Two slider steps past the widest width in characters: the position that means "full".
 export const MEASURE_SLIDER_FULL = 184;
-
-type Storage = Pick<globalThis.Storage, "getItem" | "setItem">;
-
-function pageStorage(): Storage | null {
-  try {
-    return typeof localStorage === "undefined" ? null : localStorage;
-  } catch {
-    // Some engines throw on the mere access when storage is disabled.
-    return null;
-  }
-}
 
 export function clampMeasure(value: number): number {
   // Math.round rounds halves upwards, which is the rule here (120.5 -> 121).
@@ -53,7 +43,7 @@ export function measureFromSlider(position: number): Measure {
   return clampMeasure(position);
 }
 
-export function loadMeasure(storage: Storage | null | undefined = pageStorage()): Measure {
+export function loadMeasure(storage: PageStorage | null | undefined = pageStorage()): Measure {
   if (!storage) return MEASURE_DEFAULT;
   try {
     return parseMeasure(storage.getItem(MEASURE_KEY));
@@ -62,7 +52,7 @@ export function loadMeasure(storage: Storage | null | undefined = pageStorage())
   }
 }
 
-export function saveMeasure(measure: Measure, storage: Storage | null | undefined = pageStorage()): void {
+export function saveMeasure(measure: Measure, storage: PageStorage | null | undefined = pageStorage()): void {
   if (!storage) return;
   try {
     storage.setItem(MEASURE_KEY, measure === "full" ? "full" : String(measure));

@@ -1,19 +1,10 @@
 // The print margin: whole millimetres on every side, shared by the status bar and the print dialog.
+import { pageStorage, type PageStorage } from "../app/pageStorage";
 
 export const PRINT_MARGIN_KEY = "ondel.print-margin.v1";
 export const PRINT_MARGIN_DEFAULT = 16;
 export const PRINT_MARGIN_MIN = 8;
 export const PRINT_MARGIN_MAX = 32;
-
-type Storage = Pick<globalThis.Storage, "getItem" | "setItem">;
-
-function pageStorage(): Storage | null {
-  try {
-    return typeof localStorage === "undefined" ? null : localStorage;
-  } catch {
-    return null;
-  }
-}
 
 export function clampPrintMargin(value: number): number {
   if (!Number.isFinite(value)) return PRINT_MARGIN_DEFAULT;
@@ -26,7 +17,7 @@ export function parsePrintMargin(stored: string | null | undefined): number {
   return clampPrintMargin(Number(stored));
 }
 
-export function loadPrintMargin(storage: Storage | null | undefined = pageStorage()): number {
+export function loadPrintMargin(storage: PageStorage | null | undefined = pageStorage()): number {
   if (!storage) return PRINT_MARGIN_DEFAULT;
   try {
     return parsePrintMargin(storage.getItem(PRINT_MARGIN_KEY));
@@ -35,7 +26,7 @@ export function loadPrintMargin(storage: Storage | null | undefined = pageStorag
   }
 }
 
-export function savePrintMargin(margin: number, storage: Storage | null | undefined = pageStorage()): void {
+export function savePrintMargin(margin: number, storage: PageStorage | null | undefined = pageStorage()): void {
   if (!storage) return;
   try {
     storage.setItem(PRINT_MARGIN_KEY, String(clampPrintMargin(margin)));

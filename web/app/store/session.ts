@@ -1,4 +1,5 @@
 // The open tabs, their texts and the theme, kept in local storage between runs.
+import { pageStorage, type PageStorage } from "../pageStorage";
 import { isEditorMode, type DocumentTab, type EditorMode, type EditorState } from "./editorReducer";
 import { isThemePreference, type ThemePreference } from "./theme";
 
@@ -19,15 +20,7 @@ export interface SessionRecord {
   tabs: SessionTab[];
 }
 
-export type SessionStorage = Pick<Storage, "getItem" | "setItem">;
-
-function pageStorage(): SessionStorage | null {
-  try {
-    return typeof localStorage === "undefined" ? null : localStorage;
-  } catch {
-    return null;
-  }
-}
+export type SessionStorage = PageStorage;
 
 export const browserStorage: SessionStorage | null = pageStorage();
 
