@@ -45,11 +45,56 @@ const NOTE_MAC =
   "The Mac print dialog opens next with these choices. Color or black and white is chosen there. A Mac prints without the page number, date, title, and address.";
 const NOTE_BROWSER_TAIL = " The next dialog chooses the printer and copies.";
 
-const SIDES_CHOICES = [
+interface Choice {
+  value: string;
+  label: string;
+}
+
+const COLOR_CHOICES: readonly Choice[] = [
+  { value: "color", label: "Color" },
+  { value: "grayscale", label: "Grayscale" },
+];
+
+const SIDES_CHOICES: readonly Choice[] = [
   { value: "one-sided", label: "One side" },
   { value: "long-edge", label: "Both sides, long edge" },
   { value: "short-edge", label: "Both sides, short edge" },
 ];
+
+const PAGES_PER_SIDE_OPTIONS: readonly Choice[] = PAGES_PER_SIDE_CHOICES.map((count) => ({
+  value: String(count),
+  label: String(count),
+}));
+
+interface ChoiceFieldProps {
+  label: string;
+  testId: string;
+  value: string;
+  choices: readonly Choice[];
+  disabled: boolean;
+  onChoose: (value: string) => void;
+}
+
+// A labelled drop-down over a fixed list of choices.
+function ChoiceField({ label, testId, value, choices, disabled, onChoose }: ChoiceFieldProps) {
+  return (
+    <label className="print-field">
+      <span>{label}</span>
+      <select
+        data-testid={testId}
+        value={value}
+        disabled={disabled}
+        onChange={(event) => onChoose(event.target.value)}
+      >
+        {choices.map((choice) => (
+          <option key={choice.value} value={choice.value}>
+            {choice.label}
+          </option>
+        ))}
+      </select>
+    </label>
+  );
+}
 
 function readPrinterList(answer: unknown): PrinterEntry[] {
   if (!Array.isArray(answer)) return [];
@@ -332,50 +377,32 @@ export function PrintDialog({
                 </div>
               </div>
 
-              <label className="print-field">
-                <span>Color</span>
-                <select
-                  data-testid="print-color"
-                  value={options.color}
-                  disabled={busy}
-                  onChange={(event) => update({ color: event.target.value })}
-                >
-                  <option value="color">Color</option>
-                  <option value="grayscale">Grayscale</option>
-                </select>
-              </label>
+              <ChoiceField
+                label="Color"
+                testId="print-color"
+                value={options.color}
+                choices={COLOR_CHOICES}
+                disabled={busy}
+                onChoose={(color) => update({ color })}
+              />
 
-              <label className="print-field">
-                <span>Sides</span>
-                <select
-                  data-testid="print-sides"
-                  value={options.sides}
-                  disabled={busy}
-                  onChange={(event) => update({ sides: event.target.value })}
-                >
-                  {SIDES_CHOICES.map((choice) => (
-                    <option key={choice.value} value={choice.value}>
-                      {choice.label}
-                    </option>
-                  ))}
-                </select>
-              </label>
+              <ChoiceField
+                label="Sides"
+                testId="print-sides"
+                value={options.sides}
+                choices={SIDES_CHOICES}
+                disabled={busy}
+                onChoose={(sides) => update({ sides })}
+              />
 
-              <label className="print-field">
-                <span>Paper</span>
-                <select
-                  data-testid="print-paper"
-                  value={normalizePaper(options.paper)}
-                  disabled={busy}
-                  onChange={(event) => update({ paper: normalizePaper(event.target.value) })}
-                >
-                  {PAPER_CHOICES.map((choice) => (
-                    <option key={choice.value} value={choice.value}>
-                      {choice.label}
-                    </option>
-                  ))}
-                </select>
-              </label>
+              <ChoiceField
+                label="Paper"
+                testId="print-paper"
+                value={normalizePaper(options.paper)}
+                choices={PAPER_CHOICES}
+                disabled={busy}
+                onChoose={(paper) => update({ paper: normalizePaper(paper) })}
+              />
 
               <label className="print-field">
                 <span>Scale</span>
@@ -396,21 +423,14 @@ export function PrintDialog({
                 </span>
               </label>
 
-              <label className="print-field">
-                <span>Pages per sheet</span>
-                <select
-                  data-testid="print-pages-per-side"
-                  value={String(options.pagesPerSide)}
-                  disabled={busy}
-                  onChange={(event) => update({ pagesPerSide: Number(event.target.value) })}
-                >
-                  {PAGES_PER_SIDE_CHOICES.map((count) => (
-                    <option key={count} value={String(count)}>
-                      {count}
-                    </option>
-                  ))}
-                </select>
-              </label>
+              <ChoiceField
+                label="Pages per sheet"
+                testId="print-pages-per-side"
+                value={String(options.pagesPerSide)}
+                choices={PAGES_PER_SIDE_OPTIONS}
+                disabled={busy}
+                onChoose={(count) => update({ pagesPerSide: Number(count) })}
+              />
 
               <div className="print-field wide">
                 <span id={`${headingId}-pages`}>Pages</span>
