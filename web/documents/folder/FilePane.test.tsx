@@ -1,9 +1,9 @@
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { EditorProvider, useEditor, type EditorApi } from "../../app/store/EditorProvider";
-import { createFolderFile, deleteFolderFile, listFolder, pickFolder, readFolderFile } from "./folderAccess";
+import { createFolderFile, deleteFolderFile, pickFolder, readFolderFile } from "./folderAccess";
 import { FilePane } from "./FilePane";
-import { desktopRoot, disk, fakeDisk, setDesktop } from "./workspaceFakes";
+import { desktopRoot, disk, setUpFakes, tearDownFakes } from "./workspaceFakes";
 import { WorkspaceProvider, useWorkspace, type WorkspaceApi } from "./WorkspaceProvider";
 
 vi.mock("./folderAccess", () => ({
@@ -49,17 +49,11 @@ function row(path: string): HTMLElement {
 const rowPaths = () => screen.queryAllByTestId("file-row").map((el) => el.dataset.path);
 const input = () => screen.queryByTestId("new-file-name") as HTMLInputElement | null;
 
-beforeEach(() => {
-  for (const fake of [pickFolder, listFolder, readFolderFile, createFolderFile, deleteFolderFile]) vi.mocked(fake).mockReset();
-  setDesktop(true);
-  fakeDisk();
-});
+beforeEach(setUpFakes);
 
 afterEach(() => {
   cleanup();
-  disk.clear();
-  window.localStorage.clear();
-  setDesktop(false);
+  tearDownFakes();
 });
 
 describe("FilePane", () => {

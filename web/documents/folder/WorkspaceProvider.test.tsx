@@ -11,7 +11,7 @@ import {
   tokensOfFolderFile,
 } from "./folderAccess";
 import { WORKSPACE_KEY } from "./workspaceState";
-import { GONE, desktopRoot, disk, fakeDisk, setDesktop } from "./workspaceFakes";
+import { GONE, desktopRoot, disk, setDesktop, setUpFakes, tearDownFakes } from "./workspaceFakes";
 import { WorkspaceProvider, hasDirtyTabAt, useWorkspace, type WorkspaceApi } from "./WorkspaceProvider";
 
 // Folder access is faked at the store's boundary (see workspaceFakes).
@@ -59,19 +59,11 @@ function topNames() {
   return ws.files.map((node) => node.name);
 }
 
-beforeEach(() => {
-  for (const fake of [pickFolder, listFolder, readFolderFile, createFolderFile, deleteFolderFile, tokensOfFolderFile]) {
-    vi.mocked(fake).mockReset();
-  }
-  setDesktop(true);
-  fakeDisk();
-});
+beforeEach(setUpFakes);
 
 afterEach(() => {
   cleanup();
-  disk.clear();
-  window.localStorage.clear();
-  setDesktop(false);
+  tearDownFakes();
 });
 
 describe("start", () => {

@@ -1,7 +1,15 @@
 // Shared fakes for the store and pane tests: the desktop shell's injected globals, and a map from
 // folder path to its listing standing for the disk behind a mocked folder access.
 import { vi } from "vitest";
-import { listFolder, readFolderFile, type WorkspaceRoot } from "./folderAccess";
+import {
+  createFolderFile,
+  deleteFolderFile,
+  listFolder,
+  pickFolder,
+  readFolderFile,
+  tokensOfFolderFile,
+  type WorkspaceRoot,
+} from "./folderAccess";
 
 export const disk = new Map<string, string[]>();
 export const GONE = "No such file or directory (os error 2)";
@@ -18,6 +26,22 @@ export function fakeDisk(): void {
     if (!paths?.includes(relative)) throw GONE;
     return { path: `${root.rootPath}/${relative}`, token: null, markdown: `# ${relative}` };
   });
+}
+
+/** Before each test: fresh folder-access fakes, the desktop shell present, the disk answering. */
+export function setUpFakes(): void {
+  for (const fake of [pickFolder, listFolder, readFolderFile, createFolderFile, deleteFolderFile, tokensOfFolderFile]) {
+    vi.mocked(fake).mockReset();
+  }
+  setDesktop(true);
+  fakeDisk();
+}
+
+/** After each test: an empty disk and local storage, no desktop shell. */
+export function tearDownFakes(): void {
+  disk.clear();
+  window.localStorage.clear();
+  setDesktop(false);
 }
 
 export function desktopRoot(path: string): WorkspaceRoot {
