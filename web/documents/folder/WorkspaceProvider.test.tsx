@@ -55,6 +55,17 @@ async function openDesktopFolder(path: string) {
   await act(async () => {});
 }
 
+/** A plain browser: the picked folder "notes" holding a.md, and an a.md picked elsewhere open in a tab. */
+async function openPickedFolderBesideAPickedFile() {
+  setDesktop(false);
+  await start();
+  disk.set("notes", ["a.md"]);
+  vi.mocked(pickFolder).mockResolvedValueOnce({ label: "notes", rootPath: null, token: "folder" });
+  await act(() => ws.openFolder());
+  await waitFor(() => expect(topNames()).toEqual(["a.md"]));
+  act(() => editor.openDocument({ path: "a.md", token: "picked", markdown: "picked elsewhere" }));
+}
+
 function topNames() {
   return ws.files.map((node) => node.name);
 }
@@ -316,13 +327,7 @@ describe("folders and files", () => {
 
 describe("in a plain browser", () => {
   it("a delete closes the tabs of that very file, not a picked file of the same name", async () => {
-    setDesktop(false);
-    await start();
-    disk.set("notes", ["a.md"]);
-    vi.mocked(pickFolder).mockResolvedValueOnce({ label: "notes", rootPath: null, token: "folder" });
-    await act(() => ws.openFolder());
-    await waitFor(() => expect(topNames()).toEqual(["a.md"]));
-    act(() => editor.openDocument({ path: "a.md", token: "picked", markdown: "picked elsewhere" }));
+    await openPickedFolderBesideAPickedFile();
     act(() => editor.openDocument({ path: "a.md", token: "from-folder", markdown: "folder file" }));
     for (const tab of editor.state.tabs) act(() => editor.updateMarkdown(tab.id, `${tab.markdown}, edited`));
     vi.mocked(tokensOfFolderFile).mockResolvedValueOnce(["from-folder"]);
@@ -338,13 +343,7 @@ describe("in a plain browser", () => {
 
 describe("in a plain browser, opening", () => {
   it("a folder file does not activate a same-named file picked elsewhere, but does activate its own tab", async () => {
-    setDesktop(false);
-    await start();
-    disk.set("notes", ["a.md"]);
-    vi.mocked(pickFolder).mockResolvedValueOnce({ label: "notes", rootPath: null, token: "folder" });
-    await act(() => ws.openFolder());
-    await waitFor(() => expect(topNames()).toEqual(["a.md"]));
-    act(() => editor.openDocument({ path: "a.md", token: "picked", markdown: "picked elsewhere" }));
+    await openPickedFolderBesideAPickedFile();
     const picked = editor.active!;
 
     vi.mocked(tokensOfFolderFile).mockResolvedValue([]);
