@@ -38,6 +38,8 @@ export function isLoadingStep(tr: Transaction): boolean {
 // the whole document once.
 const BATCH_SHARE = 1 / 12;
 const MIN_BATCH = 32 * 1024;
+// Beyond this, a batch's new node views alone would make a task of seconds.
+const MAX_BATCH = 128 * 1024;
 
 interface ViewInternals {
   composing: boolean;
@@ -116,7 +118,7 @@ export class DocumentLoader {
   // One step: convert the next piece, or parse it, or put the parsed pieces in.
   private step(): void {
     const remaining = this.next < this.plan.rest.length;
-    const batchFull = this.parsedBytes >= Math.max(MIN_BATCH, this.loadedBytes * BATCH_SHARE);
+    const batchFull = this.parsedBytes >= Math.min(MAX_BATCH, Math.max(MIN_BATCH, this.loadedBytes * BATCH_SHARE));
     if (remaining && this.kitText === null && !batchFull) {
       this.kitText = pieceKitText(this.plan.rest[this.next]!);
       return;
