@@ -20,6 +20,11 @@ if (existsSync(ctest)) {
   layers.push(["host units", 0, 1, 0]);
 }
 
+// The type check counts as one test: the whole front end and its tests compile or they don't.
+const typecheck = join(dir, "typecheck.txt");
+const typed = existsSync(typecheck) && readFileSync(typecheck, "utf8").trim() === "pass";
+layers.push(["type check", typed ? 1 : 0, typed ? 0 : 1, 0]);
+
 for (const name of ["unit", "browser", "desktop"]) {
   const file = join(dir, `${name}.json`);
   if (!existsSync(file)) {

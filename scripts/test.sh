@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test layer: host units (ctest), front-end units (Vitest),
+# Sets up, builds and runs every test layer: host units (ctest), the type check, front-end units (Vitest),
 # the page in Chromium, and the real executable under Xvfb with a private CUPS server.
 # Ends with one line "N passed, N failed, N skipped" over all layers.
 set -uo pipefail
@@ -26,6 +26,10 @@ start_services || { echo "0 passed, 1 failed"; exit 1; }
 echo "== host units"
 (cd build && ctest --output-on-failure --output-junit "$results/ctest.xml" -j "$(nproc)") >"$results/ctest.log" 2>&1
 tail -n 30 "$results/ctest.log"
+
+echo "== type check"
+if npm run --silent typecheck >"$results/typecheck.log" 2>&1; then echo pass >"$results/typecheck.txt"; else
+  cat "$results/typecheck.log"; echo fail >"$results/typecheck.txt"; fi
 
 vitest_layer() {
   local name=$1 script=$2
