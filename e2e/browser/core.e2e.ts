@@ -44,7 +44,12 @@ async function waitForSession(page: Page, test: string) {
     ([key, body]) => {
       const text = localStorage.getItem(key);
       if (!text) return false;
-      const record = JSON.parse(text);
+      let record: unknown;
+      try {
+        record = JSON.parse(text);
+      } catch {
+        return false; // still the seeded text, not yet replaced by the store's save
+      }
       return new Function("record", `return (${body});`)(record);
     },
     [SESSION_KEY, test] as const,
