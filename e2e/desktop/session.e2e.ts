@@ -1,6 +1,5 @@
 // The session in the real desktop window: what a restart brings back, and a record too large to keep.
-import { spawnSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, afterEach, describe, expect, it } from "vitest";
@@ -9,10 +8,6 @@ import { launchDesktop, type DesktopApp } from "../support/desktop";
 const SESSION_KEY = "ondel.session.v1";
 const scratch = mkdtempSync(join(tmpdir(), "lumora-session-"));
 const apps: DesktopApp[] = [];
-// File dialogs start in the working folder rather than in "Recent", where a typed path cannot be chosen.
-const configHome = join(scratch, "config");
-mkdirSync(join(configHome, "glib-2.0/settings"), { recursive: true });
-writeFileSync(join(configHome, "glib-2.0/settings/keyfile"), "[org/gtk/settings/file-chooser]\nstartup-mode='cwd'\n");
 
 afterEach(async () => {
   await Promise.all(apps.splice(0).map((app) => app.dispose()));
@@ -20,8 +15,7 @@ afterEach(async () => {
 afterAll(() => rmSync(scratch, { recursive: true, force: true }));
 
 async function start(dataHome?: string): Promise<DesktopApp> {
-  const env = { GSETTINGS_BACKEND: "keyfile", XDG_CONFIG_HOME: configHome };
-  const app = await launchDesktop(dataHome ? { dataHome, env } : { env });
+  const app = await launchDesktop(dataHome ? { dataHome } : {});
   apps.push(app);
   await app.waitForShown();
   await app.waitFor(`return document.querySelectorAll("[role=tab]").length > 0`);
@@ -35,47 +29,6 @@ const tabsOf = (app: DesktopApp) =>
       dirty: el.querySelector(".tab-dirty") !== null,
     }));`);
 
-const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
-
-function xdo(app: DesktopApp, ...args: string[]): string {
-  const r = spawnSync("xdotool", args, { env: { ...process.env, DISPLAY: app.display }, encoding: "utf8" });
-  if (r.status !== 0 && args[0] !== "search") throw new Error(`xdotool ${args.join(" ")}: ${r.stderr}`);
-  return r.stdout.trim();
-}
-
-/** The visible window of the process other than the main one: the open dialog, once it shows. */
-async function findDialog(app: DesktopApp, main: string): Promise<string> {
-  for (let i = 0; i < 100; i++) {
-    const ids = xdo(app, "search", "--onlyvisible", "--pid", String(app.process.pid), "").split("\n");
-    const dialog = ids.find((id) => id !== "" && id !== main);
-    if (dialog) return dialog;
-    await sleep(100);
-  }
-  throw new Error("the open dialog did not appear");
-}
-
-/** Opens one file through the real open dialog (Ctrl+O), typing its path into the location entry. */
-async function openThroughDialog(app: DesktopApp, path: string): Promise<void> {
-  const main = String((await app.state()).xid);
-  await app.key("ctrl+o");
-  const dialog = await findDialog(app, main);
-  // Keys must not reach the page: wait until the dialog really holds the keyboard focus.
-  for (let i = 0; ; i++) {
-    xdo(app, "windowfocus", "--sync", dialog);
-    await sleep(200);
-    if (xdo(app, "getwindowfocus", "-f") === dialog) break;
-    if (i === 25) throw new Error("the open dialog never took the focus");
-  }
-  xdo(app, "key", "ctrl+l");
-  await sleep(200);
-  // The entry completes names once a folder's listing has loaded; keys sent all at once are handled
-  // before that, so a late completion cannot land in the middle of the path.
-  xdo(app, "type", "--delay", "0", path);
-  await sleep(300);
-  xdo(app, "key", "Delete"); // drop an inline completion after the name, if one came
-  xdo(app, "key", "Return");
-}
-
 const statusText = `return document.querySelector("[role=status]")?.textContent ?? ""`;
 
 describe("restart", () => {
@@ -86,10 +39,11 @@ describe("restart", () => {
     writeFileSync(changed, "# Changed\n\nold text\n");
     writeFileSync(gone, "# Gone\n\nkept text\n");
 
-    // A first run opens both files, shows them as source, and is closed with its close button.
+    // A first run opens both files (dropped onto the window: the open dialog has tests of its
+    // own), shows them as source, and is closed with its close button.
     const first = await start(dataHome);
     for (const [path, count] of [[changed, 2], [gone, 3]] as const) {
-      await openThroughDialog(first, path);
+      await first.dragFiles([path], 500, 300);
       await first.waitFor(`return document.querySelectorAll("[role=tab]").length === ${count}`);
       await first.key("ctrl+slash");
     }
