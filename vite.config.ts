@@ -1,12 +1,13 @@
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 import { fileURLToPath } from "node:url";
+import { kitPatches } from "./vite-plugins/kitPatches";
 
 // The page is built into dist/, which the host embeds at its own build time.
 export default defineConfig({
   root: fileURLToPath(new URL("./web", import.meta.url)),
   base: "/",
-  plugins: [react()],
+  plugins: [kitPatches(), react()],
   build: {
     outDir: fileURLToPath(new URL("./dist", import.meta.url)),
     emptyOutDir: true,

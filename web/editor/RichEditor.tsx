@@ -9,7 +9,7 @@ import type { Transaction } from "@milkdown/kit/prose/state";
 import { newlineOf, type Newline } from "./blankLines";
 import { documentText } from "./writeBack";
 import { createKit } from "./kit";
-import { DocumentLoader, largeDocuments, planLoading, readPendingInput, withRest, type LoadPlan } from "./large";
+import { DocumentLoader, useLargeDocuments, planLoading, readPendingInput, withRest, type LoadPlan } from "./large";
 
 export interface RichEditorProps {
   tabId: string;
@@ -70,7 +70,7 @@ export function RichEditor(props: RichEditorProps) {
         theme,
         documentPath: () => latest.current.documentPath,
       });
-      crepe.editor.use(largeDocuments);
+      useLargeDocuments(crepe.editor);
     } catch (failure) {
       const message = failure instanceof Error ? failure.message : START_FAILURE;
       setError(message);

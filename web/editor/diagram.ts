@@ -1,11 +1,12 @@
 // Diagram blocks: a fence whose language is "mermaid" shows as a drawing; selecting it opens
 // its source in a text area.
 import { $command, $nodeSchema, $prose, $remark, $view } from "@milkdown/kit/utils";
-import { NodeSelection, Plugin, PluginKey } from "@milkdown/kit/prose/state";
+import { NodeSelection, Plugin, PluginKey, type EditorState, type Transaction } from "@milkdown/kit/prose/state";
 import type { Node as ProseNode } from "@milkdown/kit/prose/model";
 import type { EditorView, NodeView } from "@milkdown/kit/prose/view";
 import type { MdNode } from "./pageBreak";
 import { insertBlockWithParagraph } from "./pageBreak";
+import { changedBlocks, visitBlockStructure } from "./large/changes";
 
 export const SAMPLE_DIAGRAM = "flowchart LR\n    A[Start] --> B[Next]";
 export const DIAGRAM_PAPER_EVENT = "ondel-diagram-paper";
@@ -269,26 +270,47 @@ export class DiagramView implements NodeView {
 export const mermaidView = $view(mermaidSchema.node, () => (node, view, getPos) => new DiagramView(node, view, getPos));
 
 // Turns a fenced code block with a diagram language into a diagram once the cursor leaves it.
-export function diagramFenceTransaction(state: import("@milkdown/kit/prose/state").EditorState) {
+/**
+ * Turns the diagram fences between `from` and `to` that the selection is not in into diagrams
+ * (the whole document when no stretch is given).
+ */
+export function diagramFenceTransaction(state: EditorState, stretches?: readonly (readonly [number, number])[]) {
   const mermaid = state.schema.nodes.mermaid;
   if (!mermaid) return null;
   const { from, to } = state.selection;
-  const found: { pos: number; node: ProseNode }[] = [];
-  state.doc.descendants((node, pos) => {
-    if (node.type.name !== "code_block") return true;
-    if (isDiagramLanguage(node.attrs.language)) {
+  const found = new Map<number, ProseNode>();
+  for (const [start, end] of stretches ?? [[0, state.doc.content.size] as const]) {
+    visitBlockStructure(state.doc, start, end, (node, pos) => {
+      if (node.type.name !== "code_block" || !isDiagramLanguage(node.attrs.language)) return;
       const inside = from > pos && to < pos + node.nodeSize;
-      if (!inside) found.push({ pos, node });
-    }
-    return false;
-  });
-  if (found.length === 0) return null;
+      if (!inside) found.set(pos, node);
+    });
+  }
+  if (found.size === 0) return null;
   const tr = state.tr;
-  for (let i = found.length - 1; i >= 0; i--) {
-    const { pos, node } = found[i];
+  for (const pos of [...found.keys()].sort((a, b) => b - a)) {
+    const node = found.get(pos)!;
     tr.replaceWith(pos, pos + node.nodeSize, mermaid.create({ value: node.textContent, lang: node.attrs.language || "mermaid" }));
   }
   return tr;
+}
+
+/**
+ * Where a diagram fence may have to turn into a diagram after `transactions`: the blocks they
+ * changed, and the block the selection was in before them. Every other fence was turned the
+ * last time, unless the selection was in it.
+ */
+export function diagramFenceStretches(transactions: readonly Transaction[], before: EditorState, after: EditorState) {
+  const stretches: [number, number][] = [];
+  const changed = changedBlocks(before.doc, after.doc);
+  if (changed && changed.from < changed.to) stretches.push([changed.from, changed.to]);
+  let { from, to } = before.selection;
+  for (const tr of transactions) {
+    from = tr.mapping.map(from, -1);
+    to = tr.mapping.map(to, 1);
+  }
+  stretches.push([from, Math.max(from, to)]);
+  return stretches;
 }
 
 export const mermaidFencePlugin = $prose(
@@ -296,8 +318,10 @@ export const mermaidFencePlugin = $prose(
     new Plugin({
       key: new PluginKey("lumora-mermaid-fence"),
       // Nothing can have changed for a batch that moved neither the document nor the selection.
-      appendTransaction: (trs, _old, state) =>
-        trs.some((tr) => tr.docChanged || tr.selectionSet) ? diagramFenceTransaction(state) : null,
+      appendTransaction: (trs, old, state) =>
+        trs.some((tr) => tr.docChanged || tr.selectionSet)
+          ? diagramFenceTransaction(state, diagramFenceStretches(trs, old, state))
+          : null,
     }),
 );
 

@@ -53,16 +53,39 @@ export class BlockCache {
     return result;
   }
 
-  /** Writes the text of every block not yet cached, without joining the whole document. */
-  prime(doc: Node): void {
-    if (doc.type === this.schema.topNodeType && doc.childCount > 0) this.walk(doc);
+  /**
+   * Writes the text of the blocks between `from` and `to` (block boundaries) not yet cached,
+   * without going through the rest of the document.
+   */
+  prime(doc: Node, from = 0, to = doc.content.size): void {
+    if (doc.type !== this.schema.topNodeType || doc.childCount === 0) return;
+    const last = this.lastBlock();
+    let unit: Node[] = [];
+    let previous: Node | null = null;
+    const flush = () => {
+      if (unit.length === 0) return;
+      const holdsLast = last !== null && unit.includes(last);
+      const old = this.cache.get(unit[0]!);
+      if (!(old && old.holdsLast === holdsLast && sameNodes(old.nodes, unit))) {
+        const text = this.unitText(unit);
+        if (text !== null) this.cache.set(unit[0]!, { nodes: unit, holdsLast, text });
+      }
+      unit = [];
+    };
+    doc.forEach((block, offset) => {
+      if (offset < from || offset + block.nodeSize > to) return;
+      if (!(previous && LIST_TYPES.has(previous.type.name) && LIST_TYPES.has(block.type.name))) flush();
+      unit.push(block);
+      previous = block;
+    });
+    flush();
   }
 
   // The texts of the document's units in order (cached or written now), or null when a unit
   // could not be written on its own.
   private walk(doc: Node): string[] | null {
     const last = this.lastBlock();
-    const next = new Map<Node, Entry>();
+    const entries: Entry[] = [];
     const texts: string[] = [];
     let written = 0;
     let reused = 0;
@@ -81,7 +104,8 @@ export class BlockCache {
         entry = { nodes: unit, holdsLast, text };
         written++;
       }
-      next.set(first, entry);
+      if (entry !== old) this.cache.set(first, entry);
+      entries.push(entry);
       texts.push(entry.text);
       unit = [];
       return true;
@@ -101,7 +125,9 @@ export class BlockCache {
       this.cache.clear();
       return null;
     }
-    this.cache = next;
+    // Entries of blocks that have left the document are dropped once they are as many as the
+    // document's own, rather than by building a new map on every call.
+    if (this.cache.size > 2 * entries.length + 64) this.cache = new Map(entries.map((e) => [e.nodes[0]!, e]));
     this.stats.written = written;
     this.stats.reused = reused;
     return texts;

@@ -1,11 +1,32 @@
 // The pieces that keep large documents as quick to open and edit as small ones.
-import type { MilkdownPlugin } from "@milkdown/kit/ctx";
+import type { Editor } from "@milkdown/kit/core";
+import { Plugin, PluginKey } from "@milkdown/kit/prose/state";
+import { $prose } from "@milkdown/kit/utils";
 import "./large.css";
 import { loadingEnd } from "./loader";
 import { blockSerializer } from "./serializer";
+import { useStructurePasses } from "./structure";
 
 export { blockCaches } from "./serializer";
 export { DocumentLoader, isLoadingStep, readPendingInput } from "./loader";
 export { planLoading, withRest, type LoadPlan } from "./loadPlan";
 
-export const largeDocuments: MilkdownPlugin[] = [blockSerializer, loadingEnd];
+// The kit's block handle sets this attribute on the first key press; a style rule of the kit
+// that depends on it then restyles every element of the document at once (seconds in a long
+// one). Set while the editor still holds only its first screen, it costs nothing.
+const draggingPreset = $prose(
+  () =>
+    new Plugin({
+      key: new PluginKey("lumora-dragging-preset"),
+      view: (view) => {
+        if (view.dom.dataset.dragging === undefined) view.dom.dataset.dragging = "false";
+        return {};
+      },
+    }),
+);
+
+/** Adds the large-document pieces to an editor that has not been created yet. */
+export function useLargeDocuments(editor: Editor): void {
+  useStructurePasses(editor);
+  editor.use([blockSerializer, loadingEnd, draggingPreset]);
+}

@@ -33,13 +33,13 @@ export function isLoadingStep(tr: Transaction): boolean {
   return tr.getMeta(loadingKey) !== undefined;
 }
 
-// Each piece is converted and parsed in tasks of its own; parsed pieces go in together once
-// they make up a share of what is already in, since every change makes the kit's plugins walk
-// the whole document once.
-const BATCH_SHARE = 1 / 12;
-const MIN_BATCH = 32 * 1024;
-// Beyond this, a batch's new node views alone would make a task of seconds.
+// Each piece is converted and parsed in tasks of its own; parsed pieces go in together as one
+// step. A step's time is mostly the new blocks' views, so a batch holds what the last steps
+// suggest takes about STEP_MS (at least one piece), never more than MAX_BATCH.
+const STEP_MS = 100;
 const MAX_BATCH = 128 * 1024;
+// A first guess of a step's cost per byte, replaced by what the steps measure.
+const FIRST_MS_PER_BYTE = 6 / 1024;
 
 interface ViewInternals {
   composing: boolean;
@@ -61,7 +61,7 @@ export class DocumentLoader {
   private kitText: string | null = null;
   private parsed: Node[] = [];
   private parsedBytes = 0;
-  private loadedBytes: number;
+  private msPerByte = FIRST_MS_PER_BYTE;
   private timer: ReturnType<typeof setTimeout> | null = null;
   private stopped = false;
   private readonly done: () => void;
@@ -73,7 +73,6 @@ export class DocumentLoader {
     done: () => void,
   ) {
     this.done = done;
-    this.loadedBytes = plan.first.length;
     if (plan.rest.length === 0) {
       this.stopped = true;
       return;
@@ -118,7 +117,7 @@ export class DocumentLoader {
   // One step: convert the next piece, or parse it, or put the parsed pieces in.
   private step(): void {
     const remaining = this.next < this.plan.rest.length;
-    const batchFull = this.parsedBytes >= Math.min(MAX_BATCH, Math.max(MIN_BATCH, this.loadedBytes * BATCH_SHARE));
+    const batchFull = this.parsedBytes >= Math.min(MAX_BATCH, STEP_MS / this.msPerByte);
     if (remaining && this.kitText === null && !batchFull) {
       this.kitText = pieceKitText(this.plan.rest[this.next]!);
       return;
@@ -136,6 +135,8 @@ export class DocumentLoader {
 
   private insert(): void {
     const last = this.next >= this.plan.rest.length;
+    const started = performance.now();
+    const bytes = this.parsedBytes;
     this.crepe.editor.action((ctx) => {
       const view = ctx.get(editorViewCtx);
       const internals = view as unknown as ViewInternals;
@@ -157,15 +158,18 @@ export class DocumentLoader {
         if (only && only.type.name === "paragraph" && only.content.size === 0) tr.delete(end, end + only.nodeSize);
       }
       tr.setMeta(loadingKey, end).setMeta("addToHistory", false);
-      this.loadedBytes += this.parsedBytes;
       this.inserted = this.next;
       this.parsed = [];
       this.parsedBytes = 0;
       if (last) this.stopped = true;
       view.dispatch(tr);
       // Writes the new blocks' text now, in this step, rather than all at the end.
-      blockCaches.get(ctx)?.prime(view.state.doc);
+      blockCaches.get(ctx)?.prime(view.state.doc, at, end);
     });
+    if (bytes > 0) {
+      const measured = (performance.now() - started) / bytes;
+      this.msPerByte = (this.msPerByte + measured) / 2;
+    }
     if (last && this.stopped) this.done();
   }
 }

@@ -8,10 +8,11 @@ import type { Node } from "@milkdown/kit/prose/model";
 import { TextSelection, type Transaction } from "@milkdown/kit/prose/state";
 import type { EditorView } from "@milkdown/kit/prose/view";
 import { SerializerState } from "@milkdown/kit/transformer";
+import { syncHeadingIdPlugin, syncListOrderPlugin } from "@milkdown/kit/preset/commonmark";
 import { createKit } from "../../kit";
 import { newlineOf, toEditorMarkdown } from "../../blankLines";
 import { documentText } from "../../writeBack";
-import { DocumentLoader, largeDocuments, planLoading } from "../index";
+import { DocumentLoader, useLargeDocuments, planLoading } from "../index";
 import { blockCaches } from "../serializer";
 import { randomEdit } from "./edits";
 // @ts-expect-error plain JavaScript module shared with the benchmark
@@ -38,6 +39,31 @@ function kitMarkdown(doc: Node = view().state.doc): string {
   return crepe!.editor.action((ctx) => SerializerState.create(ctx.get(schemaCtx), ctx.get(remarkCtx))(doc));
 }
 
+/**
+ * What the kit's own list-label and heading-id passes (which the program replaces) would still
+ * change in the current document, or null when they would change nothing.
+ */
+let kitPassesOf: Crepe | null = null;
+async function structureMismatch(): Promise<string | null> {
+  const v = view();
+  if (kitPassesOf !== crepe) {
+    kitPassesOf = crepe;
+    await crepe!.editor.action(async (ctx) => {
+      // Builds the kit's passes for this editor without putting them into it.
+      await syncListOrderPlugin(ctx)();
+      await syncHeadingIdPlugin(ctx)();
+    });
+  }
+  const { state } = v;
+  const labels = syncListOrderPlugin.plugin().spec.appendTransaction?.([state.tr], state, state);
+  if (labels && !labels.doc.eq(state.doc)) return "list labels";
+  let ids: Transaction | null = null;
+  const probe = { state, composing: false, dispatch: (tr: Transaction) => (ids = tr) } as unknown as EditorView;
+  syncHeadingIdPlugin.plugin().spec.view?.(probe);
+  if (ids !== null && !(ids as Transaction).doc.eq(state.doc)) return "heading ids";
+  return null;
+}
+
 function writeBack(): void {
   const t0 = performance.now();
   const text = crepe!.getMarkdown();
@@ -60,7 +86,7 @@ const api = {
     } else {
       const defaultValue = plan ? plan.first : toEditorMarkdown(markdown);
       crepe = createKit({ root, defaultValue, theme: "light", documentPath: () => null });
-      if (which === "after") crepe.editor.use(largeDocuments);
+      if (which === "after") useLargeDocuments(crepe.editor);
     }
     await crepe.create();
     const created = performance.now() - t0;
@@ -115,7 +141,8 @@ const api = {
    * compares the text written back with the kit's own full serialisation. Returns the first
    * difference, or null.
    */
-  randomEdits(seed: number, count: number) {
+  structureMismatch,
+  async randomEdits(seed: number, count: number) {
     let state = seed >>> 0 || 1;
     const random = () => {
       state ^= state << 13;
@@ -141,6 +168,11 @@ const api = {
       const expected = kitMarkdown();
       const actual = crepe!.getMarkdown();
       if (actual !== expected) return { step: i, edits: done.slice(-5), expected, actual };
+      // Like the kit's, the label pass skips a batch holding a transaction of a plugin (the
+      // trailing paragraph, say) and catches up at the next plain one, as here.
+      v.dispatch(v.state.tr.scrollIntoView());
+      const structure = await structureMismatch();
+      if (structure !== null) return { step: i, edits: done.slice(-5), structure };
     }
     return null;
   },

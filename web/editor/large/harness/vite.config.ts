@@ -1,10 +1,12 @@
 import { defineConfig } from "vite";
 import { fileURLToPath } from "node:url";
+import { kitPatches } from "../../../../vite-plugins/kitPatches";
 
 // A page with the formatted editor alone, for the large-document tests and benchmark.
 export default defineConfig({
   root: fileURLToPath(new URL(".", import.meta.url)),
   base: "./",
   logLevel: "warn",
+  plugins: [kitPatches()],
   build: { emptyOutDir: true, chunkSizeWarningLimit: 8192, reportCompressedSize: false },
 });

@@ -1,0 +1,61 @@
+// Where two versions of a document differ, found without walking what they share: ProseMirror
+// keeps every unchanged node as the very same object, so the comparison skips it at once.
+import type { Node } from "@milkdown/kit/prose/model";
+
+export interface ChangedBlocks {
+  /** Start of the first top-level block that differs, in the newer document. */
+  from: number;
+  /** End of the last top-level block that differs, in the newer document. */
+  to: number;
+  /** The same stretch in the older document. */
+  fromBefore: number;
+  toBefore: number;
+}
+
+/**
+ * The stretch of whole top-level blocks in which `after` differs from `before`, or null when
+ * their content is the same. A stretch that only lost blocks is empty (from === to).
+ */
+export function changedBlocks(before: Node, after: Node): ChangedBlocks | null {
+  if (before === after) return null;
+  const start = before.content.findDiffStart(after.content);
+  if (start === null) return null;
+  const end = after.content.findDiffEnd(before.content);
+  // Repeated content lets the two ends cross; the stretch then starts where they met.
+  let endAfter = end ? end.a : after.content.size;
+  let endBefore = end ? end.b : before.content.size;
+  const overlap = Math.max(start - endAfter, start - endBefore, 0);
+  endAfter += overlap;
+  endBefore += overlap;
+  const [from, to] = wholeBlocks(after, start, endAfter);
+  const [fromBefore, toBefore] = wholeBlocks(before, start, endBefore);
+  // The blocks before the change are the same in both, so both stretches start together.
+  const first = Math.min(from, fromBefore);
+  return { from: first, to: Math.max(to, first), fromBefore: first, toBefore: Math.max(toBefore, first) };
+}
+
+// Widens [from, to] to the top-level blocks it touches.
+function wholeBlocks(doc: Node, from: number, to: number): [number, number] {
+  const $from = doc.resolve(from);
+  const $to = doc.resolve(to);
+  const start = $from.depth > 0 ? $from.before(1) : from;
+  const end = $to.depth > 0 ? $to.after(1) : to;
+  return [start, Math.max(start, end)];
+}
+
+/**
+ * Calls `visit` for each node of the top-level blocks between `from` and `to` (block
+ * boundaries), with the same arguments as `Node.descendants`, but enters no textblock or leaf:
+ * what it looks for is a block structure (a list, a heading) that those cannot hold.
+ */
+export function visitBlockStructure(
+  doc: Node,
+  from: number,
+  to: number,
+  visit: (node: Node, pos: number, parent: Node, index: number) => boolean | void,
+): void {
+  doc.nodesBetween(from, to, (node, pos, parent, index) => {
+    const descend = visit(node, pos, parent!, index);
+    return descend !== false && !node.isTextblock && !node.isLeaf;
+  });
+}
