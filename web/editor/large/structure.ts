@@ -58,32 +58,40 @@ export function fixListLabels(doc: Node, from: number, to: number, types: ListTy
   return changed;
 }
 
-/** Sets every non-empty heading's id as the kit names it; returns the fixing transaction or null. */
-export function fixHeadingIds(state: EditorState, heading: NodeType, idOf: (node: Node) => string): Transaction | null {
-  const tr = state.tr;
-  let found = false;
-  const seen = new Map<string, number>();
-  visitBlockStructure(state.doc, 0, state.doc.content.size, (node, pos) => {
-    if (node.type !== heading || node.textContent.trim().length === 0) return;
-    let id = idOf(node);
-    const count = (seen.get(id) ?? 0) + 1;
-    seen.set(id, count);
-    if (count > 1) id += `-#${count}`;
-    if (node.attrs.id !== id) {
-      found = true;
-      tr.setNodeMarkup(pos, undefined, { ...node.attrs, id });
-    }
-  });
-  return found ? tr : null;
+/** A heading with text, where it is, and the id the kit's generator gives it alone. */
+export interface HeadingEntry {
+  node: Node;
+  pos: number;
+  base: string;
 }
 
-function holds(doc: Node, from: number, to: number, type: NodeType): boolean {
-  let found = false;
-  visitBlockStructure(doc, from, to, (node) => {
-    if (node.type === type) found = true;
-    return !found;
+/** The headings with text between `from` and `to` (block boundaries), in order. */
+export function collectHeadings(doc: Node, from: number, to: number, heading: NodeType, idOf: (node: Node) => string): HeadingEntry[] {
+  const found: HeadingEntry[] = [];
+  visitBlockStructure(doc, from, to, (node, pos) => {
+    if (node.type === heading && node.textContent.trim().length > 0) found.push({ node, pos, base: idOf(node) });
   });
   return found;
+}
+
+/**
+ * Gives every heading its id as the kit names it (a repeated id gets "-#2", "-#3", ...) and
+ * returns the fixing transaction, or null when all are right. Updates the entries' nodes.
+ */
+export function fixHeadingIds(state: EditorState, headings: HeadingEntry[]): Transaction | null {
+  const tr = state.tr;
+  const seen = new Map<string, number>();
+  let found = false;
+  for (const entry of headings) {
+    const count = (seen.get(entry.base) ?? 0) + 1;
+    seen.set(entry.base, count);
+    const id = count > 1 ? `${entry.base}-#${count}` : entry.base;
+    if (entry.node.attrs.id === id) continue;
+    tr.setNodeMarkup(entry.pos, undefined, { ...entry.node.attrs, id });
+    entry.node = tr.doc.nodeAt(entry.pos)!;
+    found = true;
+  }
+  return found ? tr : null;
 }
 
 const listOrderKey = new PluginKey("lumora-list-order");
@@ -111,29 +119,47 @@ export const listOrder = $prose((ctx: Ctx) => {
 });
 
 export const headingIds = $prose((ctx: Ctx) => {
+  // The document as it was at the last look, and its headings then.
   let checked: Node | null = null;
+  let headings: HeadingEntry[] = [];
   const update = (view: EditorView) => {
     if ((view as EditorView & { composing?: boolean }).composing) return;
     const { doc } = view.state;
     const heading = headingSchema.type(ctx);
-    if (checked !== null) {
+    const idOf = ctx.get(headingIdGenerator.key);
+    if (checked === null) {
+      headings = collectHeadings(doc, 0, doc.content.size, heading, idOf);
+    } else {
       const stretch = changedBlocks(checked, doc);
+      if (stretch === null) {
+        checked = doc;
+        return;
+      }
+      // Headings before the change are the same; those after it only moved.
+      const shift = stretch.to - stretch.from - (stretch.toBefore - stretch.fromBefore);
+      const first = headings.findIndex((e) => e.pos >= stretch.fromBefore);
+      const start = first === -1 ? headings.length : first;
+      let end = start;
+      while (end < headings.length && headings[end]!.pos < stretch.toBefore) end++;
+      const middle = collectHeadings(doc, stretch.from, stretch.to, heading, idOf);
+      const after = headings.slice(end);
+      for (const entry of after) entry.pos += shift;
+      const touched = end > start || middle.length > 0;
+      headings = headings.slice(0, start).concat(middle, after);
       // Ids follow from the headings alone, in order; a change that touches none keeps them.
-      const touches =
-        stretch !== null &&
-        (holds(checked, stretch.fromBefore, stretch.toBefore, heading) || holds(doc, stretch.from, stretch.to, heading));
-      if (!touches) {
+      if (!touched) {
         checked = doc;
         return;
       }
     }
-    const tr = fixHeadingIds(view.state, heading, ctx.get(headingIdGenerator.key));
+    const tr = fixHeadingIds(view.state, headings);
     checked = tr ? tr.doc : doc;
     if (tr) view.dispatch(tr.setMeta(headingIdKey, true).setMeta("addToHistory", false));
   };
   return new Plugin({
     key: headingIdKey,
     view: (view) => {
+      checked = null;
       update(view);
       return { update: (v) => update(v) };
     },
