@@ -12,6 +12,7 @@ import { generateDocument } from "../../bench/large-docs/generate.mjs";
 
 type Api = {
   open(kind: string, markdown: string): Promise<unknown>;
+  loaded(): Promise<void>;
   kitMarkdown(): string;
   markdown(): string;
   cacheStats(): { written: number; reused: number } | null;
@@ -34,7 +35,9 @@ afterAll(async () => {
   if (dist) rmSync(dist, { recursive: true, force: true });
 });
 
-const open = (markdown: string) => page.evaluate((m) => window.largeTest.open("after", m).then(() => undefined), markdown);
+// Opens a document and waits until all of it has arrived.
+const open = (markdown: string) =>
+  page.evaluate((m) => window.largeTest.open("after", m).then(() => window.largeTest.loaded()), markdown);
 const both = () => page.evaluate(() => ({ kit: window.largeTest.kitMarkdown(), ours: window.largeTest.markdown() }));
 const edits = (seed: number, count: number) =>
   page.evaluate(([s, c]) => window.largeTest.randomEdits(s!, c!), [seed, count]);

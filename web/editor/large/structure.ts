@@ -1,5 +1,5 @@
-// Numbered-list labels and heading ids, kept as the kit keeps them, but looked at only where the
-// document changed since the last look. The kit's own passes walk every node of the document
+// Numbered-list labels, heading ids and table cell alignment, kept as the kit keeps them, but
+// looked at only where the document changed since the last look. The kit's own passes walk every node of the document
 // after every change (twice per keystroke), which alone took tens of milliseconds per
 // keystroke in a long document.
 import type { Ctx, MilkdownPlugin } from "@milkdown/kit/ctx";
@@ -13,6 +13,7 @@ import {
   syncHeadingIdPlugin,
   syncListOrderPlugin,
 } from "@milkdown/kit/preset/commonmark";
+import { keepTableAlignPlugin } from "@milkdown/kit/preset/gfm";
 import type { Node, NodeType } from "@milkdown/kit/prose/model";
 import { Plugin, PluginKey, type EditorState, type Transaction } from "@milkdown/kit/prose/state";
 import type { EditorView } from "@milkdown/kit/prose/view";
@@ -122,9 +123,9 @@ export const headingIds = $prose((ctx: Ctx) => {
   // The document as it was at the last look, and its headings then.
   let checked: Node | null = null;
   let headings: HeadingEntry[] = [];
-  const update = (view: EditorView) => {
-    if ((view as EditorView & { composing?: boolean }).composing) return;
-    const { doc } = view.state;
+  let editorView: EditorView | null = null;
+  const pass = (state: EditorState): Transaction | null => {
+    const { doc } = state;
     const heading = headingSchema.type(ctx);
     const idOf = ctx.get(headingIdGenerator.key);
     if (checked === null) {
@@ -133,7 +134,7 @@ export const headingIds = $prose((ctx: Ctx) => {
       const stretch = changedBlocks(checked, doc);
       if (stretch === null) {
         checked = doc;
-        return;
+        return null;
       }
       // Headings before the change are the same; those after it only moved.
       const shift = stretch.to - stretch.from - (stretch.toBefore - stretch.fromBefore);
@@ -149,25 +150,74 @@ export const headingIds = $prose((ctx: Ctx) => {
       // Ids follow from the headings alone, in order; a change that touches none keeps them.
       if (!touched) {
         checked = doc;
-        return;
+        return null;
       }
     }
-    const tr = fixHeadingIds(view.state, headings);
+    const tr = fixHeadingIds(state, headings);
     checked = tr ? tr.doc : doc;
-    if (tr) view.dispatch(tr.setMeta(headingIdKey, true).setMeta("addToHistory", false));
+    return tr ? tr.setMeta(headingIdKey, true).setMeta("addToHistory", false) : null;
   };
+  // The kit sets the ids after each update of the view, in a transaction of their own; here they
+  // join the change that called for them, so that the document is not drawn a second time.
   return new Plugin({
     key: headingIdKey,
     view: (view) => {
+      editorView = view;
       checked = null;
-      update(view);
-      return { update: (v) => update(v) };
+      const tr = pass(view.state);
+      if (tr) view.dispatch(tr);
+      return {
+        destroy: () => {
+          if (editorView === view) editorView = null;
+        },
+      };
     },
+    // Not while a composition is under way: rewriting a heading then would end it.
+    appendTransaction: (_transactions, _old, state) =>
+      (editorView as (EditorView & { composing?: boolean }) | null)?.composing ? null : pass(state),
   });
 });
 
+/**
+ * Gives each body cell of the tables between `from` and `to` the alignment of the header cell
+ * above it. The kit looked up every cell's row and table from the document's root, a walk
+ * along all top-level blocks per cell.
+ */
+export function fixTableAlignment(doc: Node, from: number, to: number, tr: Transaction): boolean {
+  let changed = false;
+  doc.nodesBetween(from, to, (node, pos) => {
+    if (node.type.name !== "table") return true;
+    const header = node.firstChild;
+    if (!header) return false;
+    node.forEach((row, rowOffset) => {
+      row.forEach((cell, cellOffset, index) => {
+        if (cell.type.name !== "table_cell") return;
+        const headerCell = header.maybeChild(index);
+        if (!headerCell || headerCell.attrs.alignment === cell.attrs.alignment) return;
+        tr.setNodeMarkup(pos + 1 + rowOffset + 1 + cellOffset, undefined, { ...cell.attrs, alignment: headerCell.attrs.alignment });
+        changed = true;
+      });
+    });
+    return false;
+  });
+  return changed;
+}
+
+export const tableAlignment = $prose(
+  () =>
+    new Plugin({
+      key: new PluginKey("lumora-table-alignment"),
+      appendTransaction: (_transactions, old, state) => {
+        const stretch = changedBlocks(old.doc, state.doc);
+        if (stretch === null || stretch.from === stretch.to) return null;
+        const tr = state.tr;
+        return fixTableAlignment(state.doc, stretch.from, stretch.to, tr) ? tr : null;
+      },
+    }),
+);
+
 /** Puts these passes in place of the kit's own; call before the editor is created. */
 export function useStructurePasses(editor: Editor): void {
-  void editor.remove([syncListOrderPlugin, syncHeadingIdPlugin]);
-  editor.use([listOrder, headingIds] as MilkdownPlugin[]);
+  void editor.remove([syncListOrderPlugin, syncHeadingIdPlugin, keepTableAlignPlugin]);
+  editor.use([listOrder, headingIds, tableAlignment] as MilkdownPlugin[]);
 }

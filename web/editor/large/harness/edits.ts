@@ -1,5 +1,5 @@
 // Random document edits of the kinds a user makes: typing, deleting, splitting and joining
-// blocks, marks, headings, lists (also two lists side by side), table cells and empty
+// blocks, marks, headings, lists (also two lists side by side), table rows and cells and empty
 // paragraphs (also at the end of the document).
 import type { Node, NodeType, Schema } from "@milkdown/kit/prose/model";
 import type { EditorState, Transaction } from "@milkdown/kit/prose/state";
@@ -132,7 +132,25 @@ export function randomEdit(state: EditorState, random: Random): Edit | null {
       return null;
     }
     default: {
-      // Types into a table cell when there is one.
+      // Adds a row of cells with no alignment of their own below a table's header, or types
+      // into a table cell.
+      if (random() < 0.3) {
+        let row: { at: number; node: Node } | null = null;
+        doc.descendants((node, pos) => {
+          if (row) return false;
+          if (node.type.name !== "table" || !node.firstChild) return true;
+          row = { at: pos + 1 + node.firstChild.nodeSize, node: node.firstChild };
+          return false;
+        });
+        const cellType = type(schema, "table_cell");
+        const rowType = type(schema, "table_row");
+        const found = row as { at: number; node: Node } | null;
+        if (found && cellType && rowType) {
+          const cells: Node[] = [];
+          found.node.forEach(() => cells.push(cellType.createAndFill()!));
+          return { name: "table-row", tr: tr.insert(found.at, rowType.create(null, cells)) };
+        }
+      }
       const cells: number[] = [];
       doc.descendants((node, pos) => {
         if (cells.length > 50) return false;

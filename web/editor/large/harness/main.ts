@@ -5,10 +5,11 @@ import "@milkdown/crepe/theme/common/style.css";
 import { Crepe } from "@milkdown/crepe";
 import { editorViewCtx, remarkCtx, schemaCtx } from "@milkdown/kit/core";
 import type { Node } from "@milkdown/kit/prose/model";
-import { TextSelection, type Transaction } from "@milkdown/kit/prose/state";
+import { EditorState, TextSelection, type Transaction } from "@milkdown/kit/prose/state";
 import type { EditorView } from "@milkdown/kit/prose/view";
 import { SerializerState } from "@milkdown/kit/transformer";
 import { syncHeadingIdPlugin, syncListOrderPlugin } from "@milkdown/kit/preset/commonmark";
+import { keepTableAlignPlugin } from "@milkdown/kit/preset/gfm";
 import { createKit } from "../../kit";
 import { newlineOf, toEditorMarkdown } from "../../blankLines";
 import { documentText } from "../../writeBack";
@@ -40,7 +41,7 @@ function kitMarkdown(doc: Node = view().state.doc): string {
 }
 
 /**
- * What the kit's own list-label and heading-id passes (which the program replaces) would still
+ * What the kit's own list-label, heading-id and table-alignment passes (which the program replaces) would still
  * change in the current document, or null when they would change nothing.
  */
 let kitPassesOf: Crepe | null = null;
@@ -52,11 +53,16 @@ async function structureMismatch(): Promise<string | null> {
       // Builds the kit's passes for this editor without putting them into it.
       await syncListOrderPlugin(ctx)();
       await syncHeadingIdPlugin(ctx)();
+      await keepTableAlignPlugin(ctx)();
     });
   }
   const { state } = v;
   const labels = syncListOrderPlugin.plugin().spec.appendTransaction?.([state.tr], state, state);
   if (labels && !labels.doc.eq(state.doc)) return "list labels";
+  // The kit's alignment pass looks at what changed since a state; from an empty one, that is all.
+  const empty = EditorState.create({ schema: state.schema });
+  const alignment = keepTableAlignPlugin.plugin().spec.appendTransaction?.([state.tr], empty, state);
+  if (alignment && !alignment.doc.eq(state.doc)) return "table alignment";
   let ids: Transaction | null = null;
   const probe = { state, composing: false, dispatch: (tr: Transaction) => (ids = tr) } as unknown as EditorView;
   syncHeadingIdPlugin.plugin().spec.view?.(probe);
