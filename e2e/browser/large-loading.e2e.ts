@@ -16,6 +16,7 @@ type LargeApi = {
   markdown(): string;
   kitMarkdown(): string;
   docJSON(): unknown;
+  structureMismatch(): Promise<string | null>;
 };
 interface Tab {
   markdown: string;
@@ -70,7 +71,8 @@ describe("reading in pieces", () => {
         const api = window.largeTest;
         const { pieces: count } = await api.open("after", m as string, { pieces: p as boolean });
         await api.loaded();
-        return { count, markdown: api.markdown(), kit: api.kitMarkdown(), doc: api.docJSON() };
+        const structure = await api.structureMismatch();
+        return { count, markdown: api.markdown(), kit: api.kitMarkdown(), doc: api.docJSON(), structure };
       },
       [markdown, pieces] as const,
     );
@@ -79,6 +81,10 @@ describe("reading in pieces", () => {
     ["a generated document", generateDocument(300_000) as string],
     ["fences, math, comments and loose lists around headings", tricky(120)],
     ["the same with CR LF line ends", tricky(120).replaceAll("\n", "\r\n")],
+    [
+      "headings repeated across pieces (their ids count on)",
+      Array.from({ length: 150 }, (_, n) => `# Notes\n\n${"Some text. ".repeat(20)}\n\n## Notes ${n % 3}\n\n${"More. ".repeat(30)}`).join("\n\n") + "\n",
+    ],
     // The blank-line passes pair fence lines differently here, so fewer cuts are safe.
     ["a four-backtick fence holding a three-backtick line", tricky(120, true)],
   ])("gives %s the blocks of one whole read", async (name, markdown) => {
@@ -88,6 +94,9 @@ describe("reading in pieces", () => {
     expect(pieces.doc).toEqual(whole.doc);
     expect(pieces.markdown).toBe(whole.markdown);
     expect(pieces.markdown).toBe(pieces.kit);
+    // Heading ids, list labels and table alignment as the kit's own passes would leave them.
+    expect(pieces.structure).toBeNull();
+    expect(whole.structure).toBeNull();
   });
 
   it("reads a document with reference definitions whole", async () => {

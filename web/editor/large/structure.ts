@@ -75,24 +75,58 @@ export function collectHeadings(doc: Node, from: number, to: number, heading: No
   return found;
 }
 
+// `node` with the node that starts at `offset` of its content given `attrs`.
+function withAttrsAt(node: Node, offset: number, attrs: Record<string, unknown>): Node {
+  const { node: child, index, offset: start } = node.childAfter(offset);
+  if (!child) return node;
+  const changed = start === offset ? child.type.create(attrs, child.content, child.marks) : withAttrsAt(child, offset - start - 1, attrs);
+  return node.copy(node.content.replaceChild(index, changed));
+}
+
 /**
  * Gives every heading its id as the kit names it (a repeated id gets "-#2", "-#3", ...) and
  * returns the fixing transaction, or null when all are right. Updates the entries' nodes.
+ *
+ * Each step of a transaction copies the document's list of top-level blocks, so many fixes (the
+ * headings of a newly read piece) go in as one replacement of the blocks that hold them, unless
+ * the selection lies among those blocks and would be moved by it.
  */
 export function fixHeadingIds(state: EditorState, headings: HeadingEntry[]): Transaction | null {
-  const tr = state.tr;
   const seen = new Map<string, number>();
-  let found = false;
+  const fixes: { entry: HeadingEntry; id: string }[] = [];
   for (const entry of headings) {
     const count = (seen.get(entry.base) ?? 0) + 1;
     seen.set(entry.base, count);
     const id = count > 1 ? `${entry.base}-#${count}` : entry.base;
-    if (entry.node.attrs.id === id) continue;
-    tr.setNodeMarkup(entry.pos, undefined, { ...entry.node.attrs, id });
-    entry.node = tr.doc.nodeAt(entry.pos)!;
-    found = true;
+    if (entry.node.attrs.id !== id) fixes.push({ entry, id });
   }
-  return found ? tr : null;
+  if (fixes.length === 0) return null;
+  const tr = state.tr;
+  const { doc, selection } = state;
+  const from = doc.resolve(fixes[0]!.entry.pos);
+  const to = doc.resolve(fixes[fixes.length - 1]!.entry.pos);
+  const start = from.depth > 0 ? from.before(1) : from.pos;
+  const end = to.depth > 0 ? to.after(1) : to.pos + to.nodeAfter!.nodeSize;
+  const selectionInside = selection.to > start && selection.from < end;
+  if (fixes.length > 1 && !selectionInside) {
+    const blocks: Node[] = [];
+    let next = 0;
+    doc.nodesBetween(start, end, (block, pos) => {
+      let changed = block;
+      while (next < fixes.length && fixes[next]!.entry.pos < pos + block.nodeSize) {
+        const { entry, id } = fixes[next++]!;
+        const attrs = { ...entry.node.attrs, id };
+        changed = entry.pos === pos ? changed.type.create(attrs, changed.content, changed.marks) : withAttrsAt(changed, entry.pos - pos - 1, attrs);
+      }
+      blocks.push(changed);
+      return false;
+    });
+    tr.replaceWith(start, end, blocks);
+  } else {
+    for (const { entry, id } of fixes) tr.setNodeMarkup(entry.pos, undefined, { ...entry.node.attrs, id });
+  }
+  for (const { entry } of fixes) entry.node = tr.doc.nodeAt(entry.pos)!;
+  return tr;
 }
 
 const listOrderKey = new PluginKey("lumora-list-order");
