@@ -35,6 +35,8 @@ describe("planLoading", () => {
     // the blank-line passes pair these fence lines otherwise, so no cut is safe after them
     ["a heading inside a longer fence", "Intro text here.\n\n````\n```\n\n# inside\n\n````\n\n# Out\n\nText after the fence.\n", 1],
     ["a heading inside math and a comment", "Intro text here.\n\n$$\nx\n\n# in math\n$$\n\n<!--\n\n# in comment\n-->\n\n# Out\n\nText\n", 2],
+    // beyond the first lines that the first cut is looked for in
+    ["a first heading far into the text", "Intro ".repeat(30) + "\n\n# One\n\nText one is here.\n\n# Two\n\nEnd\n", 3],
     ["CR LF line ends", "Intro text here.\r\n\r\n\r\n# One\r\n\r\nText one is here.\r\n\r\n# Two\r\n\r\nEnd\r\n", 3],
   ])("cuts %s only where the blocks stay the same", (_name, text, pieces) => {
     const result = piecewise(text);

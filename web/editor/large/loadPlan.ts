@@ -15,8 +15,10 @@ export interface Piece {
 export interface LoadPlan {
   /** The kit's start text: the first piece with the blank-line convention applied. */
   first: string;
-  /** The pieces still to read, in order. */
-  rest: Piece[];
+  /** Whether pieces follow the first one (known before they are cut). */
+  hasRest: boolean;
+  /** The pieces still to read, in order; cut on first use, after the first screen. */
+  readonly rest: Piece[];
 }
 
 export const FIRST_PIECE_SIZE = 8 * 1024;
@@ -69,8 +71,9 @@ function trailingEmptyLines(text: string): number {
   return breaks >= 1 ? breaks : blanks;
 }
 
-export function planLoading(text: string, firstSize = FIRST_PIECE_SIZE, pieceSize = PIECE_SIZE): LoadPlan {
-  if (text.length <= firstSize * 2 || DEFINITION.test(text)) return { first: toEditorMarkdown(text), rest: [] };
+// Where to cut `text`: the first cut at least `firstSize` in, each next one at least `pieceSize`
+// after the one before, at safe starts only.
+function cutOffsets(text: string, firstSize: number, pieceSize: number): number[] {
   const starts = safePieceStarts(text).filter((s) => s > 0);
   const fenced = insideCommonMarkFences(text, starts);
   const cuts: number[] = [];
@@ -82,19 +85,40 @@ export function planLoading(text: string, firstSize = FIRST_PIECE_SIZE, pieceSiz
       last = s;
     }
   }
-  if (cuts.length === 0) return { first: toEditorMarkdown(text), rest: [] };
-  const pieces: string[] = [];
+  return cuts;
+}
+
+function piecesAfter(first: string, text: string, pieceSize: number): Piece[] {
+  const cuts = cutOffsets(text, pieceSize, pieceSize);
+  const texts: string[] = [];
   let from = 0;
   for (const cut of cuts) {
-    pieces.push(text.slice(from, cut));
+    texts.push(text.slice(from, cut));
     from = cut;
   }
-  pieces.push(text.slice(from));
-  const rest: Piece[] = [];
-  for (let i = 1; i < pieces.length; i++) {
-    rest.push({ text: pieces[i]!, blanks: trailingEmptyLines(pieces[i - 1]!) });
-  }
-  return { first: toEditorMarkdown(pieces[0]!), rest };
+  texts.push(text.slice(from));
+  return texts.map((piece, i) => ({ text: piece, blanks: trailingEmptyLines(i === 0 ? first : texts[i - 1]!) }));
+}
+
+export function planLoading(text: string, firstSize = FIRST_PIECE_SIZE, pieceSize = PIECE_SIZE): LoadPlan {
+  const whole = (): LoadPlan => ({ first: toEditorMarkdown(text), hasRest: false, rest: [] });
+  if (text.length <= firstSize * 2 || DEFINITION.test(text)) return whole();
+  // The first cut is looked for in the text's first lines only: a cut leaves no construct open,
+  // so the rest can be cut on its own later, when the first screen is already there.
+  const prefixEnd = text.lastIndexOf("\n", firstSize * 8) + 1;
+  let cut = prefixEnd > firstSize ? cutOffsets(text.slice(0, prefixEnd), firstSize, Infinity)[0] : undefined;
+  if (cut === undefined) cut = cutOffsets(text, firstSize, Infinity)[0];
+  if (cut === undefined) return whole();
+  const firstText = text.slice(0, cut);
+  let rest: Piece[] | null = null;
+  return {
+    first: toEditorMarkdown(firstText),
+    hasRest: true,
+    get rest() {
+      rest ??= piecesAfter(firstText, text.slice(cut), pieceSize);
+      return rest;
+    },
+  };
 }
 
 /** The kit's text for a later piece: its leading empty paragraphs, then the piece. */

@@ -73,7 +73,7 @@ export class DocumentLoader {
     done: () => void,
   ) {
     this.done = done;
-    if (plan.rest.length === 0) {
+    if (!plan.hasRest) {
       this.stopped = true;
       return;
     }
