@@ -11,7 +11,8 @@ import { buildEditorPage } from "../fixtures/editor-page/build";
 import { generateDocument } from "../../bench/large-docs/generate.mjs";
 
 type LargeApi = {
-  open(kind: string, markdown: string, options?: { pieces?: boolean }): Promise<{ pieces: number }>;
+  open(kind: string, markdown: string, options?: { pieces?: boolean }): Promise<unknown>;
+  pieces(): number;
   loaded(): Promise<void>;
   markdown(): string;
   kitMarkdown(): string;
@@ -69,8 +70,9 @@ describe("reading in pieces", () => {
     page.evaluate(
       async ([m, p]) => {
         const api = window.largeTest;
-        const { pieces: count } = await api.open("after", m as string, { pieces: p as boolean });
+        await api.open("after", m as string, { pieces: p as boolean });
         await api.loaded();
+        const count = api.pieces();
         const structure = await api.structureMismatch();
         return { count, markdown: api.markdown(), kit: api.kitMarkdown(), doc: api.docJSON(), structure };
       },

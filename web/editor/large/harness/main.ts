@@ -24,6 +24,7 @@ type Kind = "bare" | "before" | "after";
 let crepe: Crepe | null = null;
 let loader: DocumentLoader | null = null;
 let loaded: Promise<void> = Promise.resolve();
+let opened: ReturnType<typeof planLoading> | null = null;
 let kind: Kind = "after";
 let newline: "\n" | "\r\n" = "\n";
 let lastWrite = 0;
@@ -110,8 +111,11 @@ const api = {
       loader = new DocumentLoader(crepe!, plan, resolve);
       if (!loader.loading) resolve();
     });
-    return { created, pieces: plan ? plan.rest.length + 1 : 1 };
+    opened = plan;
+    return { created };
   },
+  /** How many pieces the document was read in (cuts the rest when still uncut). */
+  pieces: () => (opened?.hasRest ? opened.rest.length + 1 : 1),
   /** Resolves once the whole document is in the editor. */
   loaded: () => loaded,
   loading: () => loader?.loading ?? false,
