@@ -1,6 +1,7 @@
 // The block-by-block write-back of large documents gives the very bytes of the kit's own full
-// serialisation, after random edits and in the cases where blocks are written differently
-// depending on their neighbours; and the program's list-label and heading-id passes, which look
+// serialisation (and, converted segment by segment, of the document text made from it), after
+// random edits and in the cases where blocks are written differently depending on their
+// neighbours; and the program's list-label and heading-id passes, which look
 // only at what changed, leave nothing that the kit's whole-document passes would change.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { rmSync } from "node:fs";
@@ -60,6 +61,7 @@ describe("write-back by blocks", () => {
     ["a table between lists", "- a\n\n| x | y |\n|---|---|\n| 1 | 2 |\n\n- b\n"],
     ["nested lists and quotes", "> - a\n>   - b\n>\n> 1. c\n\n- > d\n"],
     ["a heading between code blocks", "```js\nx\n```\n\n# H\n\n```\ny\n```\n"],
+    ["empty paragraphs, break lines and a fence holding a shorter fence", "A\n\n<br />\n\n<br />\n\nB<br>\nC\n\n````md\n```\n````\n\nD\n"],
     ["headings with the same text", "# A\n\nx\n\n## A\n\n> # A\n\n- # A\n\n# B\n"],
     ["numbered lists that start elsewhere, nested", "3. a\n4. b\n   1. c\n   2. d\n\n- x\n\n7) e\n"],
   ])("%s", async (_name, markdown) => {

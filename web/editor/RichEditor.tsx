@@ -6,10 +6,9 @@ import { useEffect, useRef, useState } from "react";
 import type { Crepe } from "@milkdown/crepe";
 import { editorViewCtx } from "@milkdown/kit/core";
 import type { Transaction } from "@milkdown/kit/prose/state";
-import { newlineOf, type Newline } from "./blankLines";
-import { documentText } from "./writeBack";
+import { newlineOf } from "./blankLines";
 import { createKit } from "./kit";
-import { DocumentLoader, useLargeDocuments, planLoading, readPendingInput, withRest, type LoadPlan } from "./large";
+import { DocumentLoader, useLargeDocuments, planLoading, readPendingInput, withRest, writtenText, type LoadPlan } from "./large";
 
 export interface RichEditorProps {
   tabId: string;
@@ -22,15 +21,6 @@ export interface RichEditorProps {
 }
 
 const START_FAILURE = "The editor could not start.";
-
-function serialise(crepe: Crepe, newline: Newline): string | null {
-  try {
-    const text = crepe.getMarkdown();
-    return typeof text === "string" ? documentText(text, newline) : null;
-  } catch {
-    return null;
-  }
-}
 
 export function RichEditor(props: RichEditorProps) {
   const { tabId, theme } = props;
@@ -93,12 +83,12 @@ export function RichEditor(props: RichEditorProps) {
             if (!alive || !tr.docChanged || tr.getMeta("addToHistory") === false) return;
             changed = true;
             if (loader?.loading) return;
-            const text = serialise(crepe, newline);
+            const text = writtenText(crepe, newline);
             if (text !== null) latest.current.onChange(text);
           };
         });
         const whole = () => {
-          const first = serialise(crepe, newline);
+          const first = writtenText(crepe, newline);
           if (first !== null) (changed ? latest.current.onChange : ready)(first);
         };
         loader = new DocumentLoader(crepe, plan, () => {
@@ -123,7 +113,7 @@ export function RichEditor(props: RichEditorProps) {
       if (partial) pending.current = start;
       // Changed and still arriving: the unread rest follows the editor's text as the file has it.
       const rest = loader?.stopWithRest() ?? null;
-      let text = partial ? null : serialise(crepe, newline);
+      let text = partial ? null : writtenText(crepe, newline);
       if (text !== null && rest !== null) text = withRest(text, rest, newline);
       if (text !== null) {
         pending.current = text;

@@ -9,16 +9,16 @@
 // - an empty paragraph is written as "<br />" except when it is the editor's last block; whether a
 //   unit holds that block is part of its cache key.
 import type { Node, Schema } from "@milkdown/kit/prose/model";
+import { SegmentCache, type BlockText } from "./segments";
 
 const LIST_TYPES = new Set(["bullet_list", "ordered_list"]);
 // Written after each unit so that the unit's own text ends exactly where the join begins.
 const SENTINEL = "lumora-block-end";
 const SENTINEL_TAIL = "\n\n" + SENTINEL + "\n";
 
-interface Entry {
+interface Entry extends BlockText {
   nodes: readonly Node[];
   holdsLast: boolean;
-  text: string;
 }
 
 export interface BlockCacheStats {
@@ -30,6 +30,7 @@ export interface BlockCacheStats {
 
 export class BlockCache {
   private cache = new Map<Node, Entry>();
+  private segments = new SegmentCache();
   readonly stats: BlockCacheStats = { written: 0, reused: 0 };
 
   /**
@@ -45,12 +46,22 @@ export class BlockCache {
 
   serialize(doc: Node): string {
     if (doc.type !== this.schema.topNodeType || doc.childCount === 0) return this.full(doc);
-    const texts = this.walk(doc);
-    if (texts === null) return this.full(doc);
-    let result = texts.join("\n\n");
+    const entries = this.walk(doc);
+    if (entries === null) return this.full(doc);
+    let result = entries.map((e) => e.text).join("\n\n");
     const end = result.charCodeAt(result.length - 1);
     if (result && end !== 10 && end !== 13) result += "\n";
     return result;
+  }
+
+  /**
+   * The document text with LF line ends (as `documentText` gives it for the serialisation),
+   * converted segment by segment; null when only a conversion of the whole text can give it.
+   */
+  documentText(doc: Node): string | null {
+    if (doc.type !== this.schema.topNodeType || doc.childCount === 0) return null;
+    const entries = this.walk(doc);
+    return entries === null ? null : this.segments.documentText(entries);
   }
 
   /**
@@ -81,12 +92,11 @@ export class BlockCache {
     flush();
   }
 
-  // The texts of the document's units in order (cached or written now), or null when a unit
-  // could not be written on its own.
-  private walk(doc: Node): string[] | null {
+  // The document's units in order (cached or written now), or null when a unit could not be
+  // written on its own.
+  private walk(doc: Node): Entry[] | null {
     const last = this.lastBlock();
     const entries: Entry[] = [];
-    const texts: string[] = [];
     let written = 0;
     let reused = 0;
     let unit: Node[] = [];
@@ -106,7 +116,6 @@ export class BlockCache {
       }
       if (entry !== old) this.cache.set(first, entry);
       entries.push(entry);
-      texts.push(entry.text);
       unit = [];
       return true;
     };
@@ -130,12 +139,13 @@ export class BlockCache {
     if (this.cache.size > 2 * entries.length + 64) this.cache = new Map(entries.map((e) => [e.nodes[0]!, e]));
     this.stats.written = written;
     this.stats.reused = reused;
-    return texts;
+    return entries;
   }
 
   /** Forgets every cached block (for a new document). */
   clear(): void {
     this.cache.clear();
+    this.segments = new SegmentCache();
   }
 
   // The unit's text as the writer puts it between its neighbours, or null when the writer did

@@ -1,10 +1,13 @@
 // The pieces that keep large documents as quick to open and edit as small ones.
-import type { Editor } from "@milkdown/kit/core";
+import type { Crepe } from "@milkdown/crepe";
+import { editorViewCtx, type Editor } from "@milkdown/kit/core";
 import { Plugin, PluginKey } from "@milkdown/kit/prose/state";
 import { $prose } from "@milkdown/kit/utils";
 import "./large.css";
 import { loadingEnd } from "./loader";
-import { blockSerializer } from "./serializer";
+import type { Newline } from "../blankLines";
+import { documentText } from "../writeBack";
+import { blockCaches, blockSerializer } from "./serializer";
 import { useStructurePasses } from "./structure";
 
 export { blockCaches } from "./serializer";
@@ -24,6 +27,23 @@ const draggingPreset = $prose(
       },
     }),
 );
+
+/**
+ * The document text of the editor's content: converted block by block where the block cache can
+ * (LF documents), otherwise from the whole serialisation. Null when the kit cannot serialise.
+ */
+export function writtenText(crepe: Crepe, newline: Newline): string | null {
+  try {
+    if (newline === "\n") {
+      const text = crepe.editor.action((ctx) => blockCaches.get(ctx)?.documentText(ctx.get(editorViewCtx).state.doc) ?? null);
+      if (text !== null) return text;
+    }
+    const text = crepe.getMarkdown();
+    return typeof text === "string" ? documentText(text, newline) : null;
+  } catch {
+    return null;
+  }
+}
 
 /** Adds the large-document pieces to an editor that has not been created yet. */
 export function useLargeDocuments(editor: Editor): void {

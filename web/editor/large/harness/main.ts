@@ -13,7 +13,7 @@ import { keepTableAlignPlugin } from "@milkdown/kit/preset/gfm";
 import { createKit } from "../../kit";
 import { newlineOf, toEditorMarkdown } from "../../blankLines";
 import { documentText } from "../../writeBack";
-import { DocumentLoader, useLargeDocuments, planLoading } from "../index";
+import { DocumentLoader, useLargeDocuments, planLoading, writtenText } from "../index";
 import { blockCaches } from "../serializer";
 import { randomEdit } from "./edits";
 // @ts-expect-error plain JavaScript module shared with the benchmark
@@ -73,8 +73,7 @@ async function structureMismatch(): Promise<string | null> {
 
 function writeBack(): void {
   const t0 = performance.now();
-  const text = crepe!.getMarkdown();
-  written = kind === "bare" ? text : documentText(text, newline);
+  written = kind === "bare" ? crepe!.getMarkdown() : kind === "after" ? writtenText(crepe!, newline)! : documentText(crepe!.getMarkdown(), newline);
   lastWrite = performance.now() - t0;
   writes.push(lastWrite);
 }
@@ -178,6 +177,10 @@ const api = {
       const expected = kitMarkdown();
       const actual = crepe!.getMarkdown();
       if (actual !== expected) return { step: i, edits: done.slice(-5), expected, actual };
+      // The document text written back, converted block by block, as from the whole text.
+      const text = writtenText(crepe!, newline);
+      const whole = documentText(expected, newline);
+      if (text !== whole) return { step: i, edits: done.slice(-5), expected: whole, actual: text };
       // Like the kit's, the label pass skips a batch holding a transaction of a plugin (the
       // trailing paragraph, say) and catches up at the next plain one, as here.
       v.dispatch(v.state.tr.scrollIntoView());
