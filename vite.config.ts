@@ -1,7 +1,7 @@
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 import { fileURLToPath } from "node:url";
-import { kitPatches } from "./vite-plugins/kitPatches";
+import { kitPatches } from "./vite-plugins/kitPatches.ts";
 
 // The page is built into dist/, which the host embeds at its own build time.
 export default defineConfig({

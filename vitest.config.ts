@@ -5,7 +5,7 @@ import react from "@vitejs/plugin-react";
 export default defineConfig({
   plugins: [react()],
   test: {
-    include: ["web/**/*.test.{ts,tsx}"],
+    include: ["web/**/*.test.{ts,tsx}", "vite-plugins/**/*.test.ts"],
     environment: "jsdom",
     restoreMocks: true,
     passWithNoTests: true,

@@ -233,6 +233,27 @@ describe("editing", () => {
     expect((await state(page)).tab.markdown).toBe("Intro\n\n```mermaid\ngraph TD\nA-->Zebra\n```\n\nEnd\n");
   });
 
+  it("hides the selection tool bar while a link's preview or editor shows", async () => {
+    const page = await newEditorPage();
+    await open(page, "Some [link](https://example.com) text\n");
+    const toolbarShown = (tooltip: string, shown: boolean) =>
+      page.evaluate(
+        ([selector, show]) => {
+          const toolbar = document.querySelector<HTMLElement>(".milkdown-toolbar")!;
+          toolbar.dataset.show = "true";
+          document.querySelector<HTMLElement>(selector as string)!.dataset.show = String(show);
+          const display = getComputedStyle(toolbar).display;
+          document.querySelector<HTMLElement>(selector as string)!.dataset.show = "false";
+          return display !== "none";
+        },
+        [tooltip, shown] as const,
+      );
+    for (const tooltip of [".milkdown-link-preview", ".milkdown-link-edit"]) {
+      expect(await toolbarShown(tooltip, false)).toBe(true);
+      expect(await toolbarShown(tooltip, true)).toBe(false);
+    }
+  });
+
   it("shows the placeholder only in an empty document", async () => {
     const page = await newEditorPage();
     await open(page, "");

@@ -1,6 +1,6 @@
 import { defineConfig } from "vite";
 import { fileURLToPath } from "node:url";
-import { kitPatches } from "../../../../vite-plugins/kitPatches";
+import { kitPatches } from "../../../../vite-plugins/kitPatches.ts";
 
 // A page with the formatted editor alone, for the large-document tests and benchmark.
 export default defineConfig({
