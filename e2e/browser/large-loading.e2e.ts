@@ -74,7 +74,9 @@ describe("reading in pieces", () => {
         await api.loaded();
         const count = api.pieces();
         const structure = await api.structureMismatch();
-        return { count, markdown: api.markdown(), kit: api.kitMarkdown(), doc: api.docJSON(), structure };
+        // Chromium skips the blocks far from the screen.
+        const skipped = getComputedStyle(document.querySelector(".ProseMirror > *")!).contentVisibility;
+        return { count, markdown: api.markdown(), kit: api.kitMarkdown(), doc: api.docJSON(), structure, skipped };
       },
       [markdown, pieces] as const,
     );
@@ -99,6 +101,7 @@ describe("reading in pieces", () => {
     // Heading ids, list labels and table alignment as the kit's own passes would leave them.
     expect(pieces.structure).toBeNull();
     expect(whole.structure).toBeNull();
+    expect(pieces.skipped).toBe("auto");
   });
 
   it("reads a document with reference definitions whole", async () => {

@@ -84,4 +84,11 @@ describe("a saved document in the formatted view", () => {
     );
     expect(text).toContain("Lighthouse");
   });
+
+  it("lets the window's engine lay out every block (skipping far ones made it far slower)", async () => {
+    const visibility = await app.evaluate<string>(
+      `return getComputedStyle(document.querySelector("[data-testid=rich-editor] .ProseMirror > h1")).contentVisibility;`,
+    );
+    expect(visibility).toBe("visible");
+  });
 });

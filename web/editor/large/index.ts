@@ -4,6 +4,7 @@ import { editorViewCtx, type Editor } from "@milkdown/kit/core";
 import { Plugin, PluginKey } from "@milkdown/kit/prose/state";
 import { $prose } from "@milkdown/kit/utils";
 import "./large.css";
+import { markOffscreenBlocks } from "./offscreen";
 import { loadingEnd } from "./loader";
 import type { Newline } from "../blankLines";
 import { documentText } from "../writeBack";
@@ -47,6 +48,7 @@ export function writtenText(crepe: Crepe, newline: Newline): string | null {
 
 /** Adds the large-document pieces to an editor that has not been created yet. */
 export function useLargeDocuments(editor: Editor): void {
+  markOffscreenBlocks();
   useStructurePasses(editor);
   editor.use([blockSerializer, loadingEnd, draggingPreset]);
 }
