@@ -71,25 +71,7 @@ export class BlockCache {
   prime(doc: Node, from = 0, to = doc.content.size): void {
     if (doc.type !== this.schema.topNodeType || doc.childCount === 0) return;
     const last = this.lastBlock();
-    let unit: Node[] = [];
-    let previous: Node | null = null;
-    const flush = () => {
-      if (unit.length === 0) return;
-      const holdsLast = last !== null && unit.includes(last);
-      const old = this.cache.get(unit[0]!);
-      if (!(old && old.holdsLast === holdsLast && sameNodes(old.nodes, unit))) {
-        const text = this.unitText(unit);
-        if (text !== null) this.cache.set(unit[0]!, { nodes: unit, holdsLast, text });
-      }
-      unit = [];
-    };
-    doc.forEach((block, offset) => {
-      if (offset < from || offset + block.nodeSize > to) return;
-      if (!(previous && LIST_TYPES.has(previous.type.name) && LIST_TYPES.has(block.type.name))) flush();
-      unit.push(block);
-      previous = block;
-    });
-    flush();
+    for (const unit of units(doc, from, to)) this.entryFor(unit, last);
   }
 
   // The document's units in order (cached or written now), or null when a unit could not be
@@ -98,48 +80,35 @@ export class BlockCache {
     const last = this.lastBlock();
     const entries: Entry[] = [];
     let written = 0;
-    let reused = 0;
-    let unit: Node[] = [];
-    const flush = () => {
-      const first = unit[0]!;
-      const holdsLast = last !== null && unit.includes(last);
-      const old = this.cache.get(first);
-      let entry: Entry;
-      if (old && old.holdsLast === holdsLast && sameNodes(old.nodes, unit)) {
-        entry = old;
-        reused++;
-      } else {
-        const text = this.unitText(unit);
-        if (text === null) return false;
-        entry = { nodes: unit, holdsLast, text };
-        written++;
+    for (const unit of units(doc)) {
+      const entry = this.entryFor(unit, last);
+      if (entry === null) {
+        this.cache.clear();
+        return null;
       }
-      if (entry !== old) this.cache.set(first, entry);
+      if (entry.nodes === unit) written++;
       entries.push(entry);
-      unit = [];
-      return true;
-    };
-    let previous: Node | null = null;
-    let ok = true;
-    doc.forEach((block) => {
-      if (!ok) return;
-      if (unit.length > 0 && !(previous && LIST_TYPES.has(previous.type.name) && LIST_TYPES.has(block.type.name))) {
-        ok = flush();
-      }
-      unit.push(block);
-      previous = block;
-    });
-    if (ok) ok = flush();
-    if (!ok) {
-      this.cache.clear();
-      return null;
     }
     // Entries of blocks that have left the document are dropped once they are as many as the
     // document's own, rather than by building a new map on every call.
     if (this.cache.size > 2 * entries.length + 64) this.cache = new Map(entries.map((e) => [e.nodes[0]!, e]));
     this.stats.written = written;
-    this.stats.reused = reused;
+    this.stats.reused = entries.length - written;
     return entries;
+  }
+
+  // The unit's cached entry, or one written now and cached; null when the unit cannot be
+  // written on its own. A new entry holds `unit` itself as its nodes.
+  private entryFor(unit: Node[], last: Node | null): Entry | null {
+    const first = unit[0]!;
+    const holdsLast = last !== null && unit.includes(last);
+    const old = this.cache.get(first);
+    if (old && old.holdsLast === holdsLast && sameNodes(old.nodes, unit)) return old;
+    const text = this.unitText(unit);
+    if (text === null) return null;
+    const entry = { nodes: unit, holdsLast, text };
+    this.cache.set(first, entry);
+    return entry;
   }
 
   /** Forgets every cached block (for a new document). */
@@ -159,6 +128,26 @@ export class BlockCache {
     if (!text.endsWith(SENTINEL_TAIL)) return null;
     return text.slice(0, text.length - SENTINEL_TAIL.length);
   }
+}
+
+// The units of the top-level blocks between `from` and `to`: each block alone, except that a run
+// of neighbouring lists is one unit.
+function* units(doc: Node, from = 0, to = doc.content.size): Generator<Node[]> {
+  let unit: Node[] = [];
+  let offset = 0;
+  for (let i = 0; i < doc.childCount; i++) {
+    const block = doc.child(i);
+    const start = offset;
+    offset += block.nodeSize;
+    if (start < from || offset > to) continue;
+    const previous = unit[unit.length - 1];
+    if (previous && !(LIST_TYPES.has(previous.type.name) && LIST_TYPES.has(block.type.name))) {
+      yield unit;
+      unit = [];
+    }
+    unit.push(block);
+  }
+  if (unit.length > 0) yield unit;
 }
 
 function sameNodes(a: readonly Node[], b: readonly Node[]): boolean {
