@@ -34,8 +34,8 @@ export function changedBlocks(before: Node, after: Node): ChangedBlocks | null {
   return { from: first, to: Math.max(to, first), fromBefore: first, toBefore: Math.max(toBefore, first) };
 }
 
-// Widens [from, to] to the top-level blocks it touches.
-function wholeBlocks(doc: Node, from: number, to: number): [number, number] {
+/** [from, to] widened to the top-level blocks it touches. */
+export function wholeBlocks(doc: Node, from: number, to: number): [number, number] {
   const $from = doc.resolve(from);
   const $to = doc.resolve(to);
   const start = $from.depth > 0 ? $from.before(1) : from;

@@ -1,7 +1,7 @@
 // Numbered-list labels, heading ids and table cell alignment, kept as the kit keeps them, but
-// looked at only where the document changed since the last look. The kit's own passes walk every node of the document
-// after every change (twice per keystroke), which alone took tens of milliseconds per
-// keystroke in a long document.
+// looked at only where the document changed since the last look. The kit's own passes walk
+// every node of the document after every change (twice per keystroke), which alone took tens
+// of milliseconds per keystroke in a long document.
 import type { Ctx, MilkdownPlugin } from "@milkdown/kit/ctx";
 import type { Editor } from "@milkdown/kit/core";
 import {
@@ -18,7 +18,7 @@ import type { Node, NodeType } from "@milkdown/kit/prose/model";
 import { Plugin, PluginKey, type EditorState, type Transaction } from "@milkdown/kit/prose/state";
 import type { EditorView } from "@milkdown/kit/prose/view";
 import { $prose } from "@milkdown/kit/utils";
-import { changedBlocks, visitBlockStructure } from "./changes";
+import { changedBlocks, visitBlockStructure, wholeBlocks } from "./changes";
 
 interface ListTypes {
   bullet: NodeType;
@@ -103,10 +103,8 @@ export function fixHeadingIds(state: EditorState, headings: HeadingEntry[]): Tra
   if (fixes.length === 0) return null;
   const tr = state.tr;
   const { doc, selection } = state;
-  const from = doc.resolve(fixes[0]!.entry.pos);
-  const to = doc.resolve(fixes[fixes.length - 1]!.entry.pos);
-  const start = from.depth > 0 ? from.before(1) : from.pos;
-  const end = to.depth > 0 ? to.after(1) : to.pos + to.nodeAfter!.nodeSize;
+  const lastFix = fixes[fixes.length - 1]!.entry;
+  const [start, end] = wholeBlocks(doc, fixes[0]!.entry.pos, lastFix.pos + lastFix.node.nodeSize);
   const selectionInside = selection.to > start && selection.from < end;
   if (fixes.length > 1 && !selectionInside) {
     const blocks: Node[] = [];
@@ -219,7 +217,7 @@ export const headingIds = $prose((ctx: Ctx) => {
  */
 export function fixTableAlignment(doc: Node, from: number, to: number, tr: Transaction): boolean {
   let changed = false;
-  doc.nodesBetween(from, to, (node, pos) => {
+  visitBlockStructure(doc, from, to, (node, pos) => {
     if (node.type.name !== "table") return true;
     const header = node.firstChild;
     if (!header) return false;
