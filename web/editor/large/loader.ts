@@ -166,7 +166,8 @@ export class DocumentLoader {
       // Writes the new blocks' text now, in this step, rather than all at the end.
       blockCaches.get(ctx)?.prime(view.state.doc, at, end);
     });
-    if (bytes > 0) {
+    // A step put off by a composition inserted nothing, so it says nothing of the cost.
+    if (bytes > 0 && this.parsedBytes === 0) {
       const measured = (performance.now() - started) / bytes;
       this.msPerByte = (this.msPerByte + measured) / 2;
     }
