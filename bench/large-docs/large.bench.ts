@@ -19,6 +19,7 @@ import type { Browser, Page } from "playwright-core";
 import { launchChromium, serveStatic, type StaticServer } from "../../e2e/support/browser";
 import { launchDesktop, repoRoot, type DesktopApp } from "../../e2e/support/desktop";
 import { buildLargeHarness } from "../../web/editor/large/harness/build";
+import type { OpenFigures } from "../../web/editor/large/harness/main";
 
 const SIZES = (process.env.LARGE_SIZES ?? "10,100,1000,8000").split(",").map((s) => Number(s) * 1000);
 const KINDS = (process.env.LARGE_KINDS ?? "bare,before,after").split(",");
@@ -26,18 +27,9 @@ const ENGINES = (process.env.LARGE_ENGINES ?? "chromium,desktop").split(",");
 const CAP_MS = Number(process.env.LARGE_CAP_S ?? 150) * 1000;
 const KEYS = Number(process.env.LARGE_KEYS ?? 40);
 
-interface Figures {
-  bytes: number;
-  blocks: number;
-  firstScreen: number | null;
-  created: number | null;
-  settled: number | null;
-  longest: number;
-  error: string | null;
-}
 interface Row {
   kind: string;
-  open: Figures | null;
+  open: OpenFigures | null;
   capped: boolean;
   keys: number[];
   writes: number[];
@@ -78,7 +70,7 @@ async function measure(session: Session, kind: string, bytes: number): Promise<R
   }
   for (;;) {
     const left = deadline - Date.now();
-    const status = left > 0 ? await session.evaluate<Figures>("window.largeBench.status()", left).catch(() => TIMED_OUT) : TIMED_OUT;
+    const status = left > 0 ? await session.evaluate<OpenFigures>("window.largeBench.status()", left).catch(() => TIMED_OUT) : TIMED_OUT;
     if (status === TIMED_OUT) {
       row.capped = true;
       return row;

@@ -41,11 +41,11 @@ function kitMarkdown(doc: Node = view().state.doc): string {
   return crepe!.editor.action((ctx) => SerializerState.create(ctx.get(schemaCtx), ctx.get(remarkCtx))(doc));
 }
 
-/**
- * What the kit's own list-label, heading-id and table-alignment passes (which the program replaces) would still
- * change in the current document, or null when they would change nothing.
- */
 let kitPassesOf: Crepe | null = null;
+/**
+ * What the kit's own list-label, heading-id and table-alignment passes (which the program
+ * replaces) would still change in the current document, or null when they would change nothing.
+ */
 async function structureMismatch(): Promise<string | null> {
   const v = view();
   if (kitPassesOf !== crepe) {
@@ -197,7 +197,8 @@ interface Task {
   start: number;
   end: number;
 }
-interface OpenFigures {
+/** What `largeBench.status()` reports of an opening. */
+export interface OpenFigures {
   bytes: number;
   blocks: number;
   firstScreen: number | null;
