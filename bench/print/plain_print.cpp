@@ -2,20 +2,12 @@
 // nothing else. Usage: plain_print <page.html> <out-folder> <runs>; prints one line of
 // milliseconds per run (from the print call to the finished file).
 #include <gtk/gtk.h>
+#include <gtk/gtkunixprint.h>
 #include <webkit2/webkit2.h>
 
 #include <chrono>
 #include <cstdio>
 #include <string>
-
-extern "C" {
-typedef struct _GtkPrinter GtkPrinter;
-typedef gboolean (*GtkPrinterFunc)(GtkPrinter* printer, gpointer data);
-void gtk_enumerate_printers(GtkPrinterFunc func, gpointer data, GDestroyNotify destroy, gboolean wait);
-gboolean gtk_printer_is_virtual(GtkPrinter* printer);
-gboolean gtk_printer_accepts_pdf(GtkPrinter* printer);
-const gchar* gtk_printer_get_name(GtkPrinter* printer);
-}
 
 namespace {
 

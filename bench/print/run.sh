@@ -25,6 +25,6 @@ if [ -z "${DISPLAY:-}" ]; then
   done
 fi
 g++ -O2 -std=c++20 bench/print/plain_print.cpp -o "$LUMORA_SERVICES/plain_print" \
-  $(pkg-config --cflags --libs gtk+-3.0 webkit2gtk-4.1)
+  $(pkg-config --cflags --libs gtk+-3.0 gtk+-unix-print-3.0 webkit2gtk-4.1)
 export LUMORA_PLAIN_PRINT="$LUMORA_SERVICES/plain_print"
 NO_AT_BRIDGE=1 DBUS_SESSION_BUS_ADDRESS=disabled: npx vitest run --config bench/print/vitest.config.ts

@@ -7,6 +7,7 @@
 #include <cups/cups.h>
 #include <glib/gstdio.h>
 #include <gtk/gtk.h>
+#include <gtk/gtkunixprint.h>
 #include <poppler.h>
 #include <webkit2/webkit2.h>
 
@@ -23,17 +24,6 @@
 #include "print/cups_job.h"
 #include "print/page_layout.h"
 #include "print/print_layer.h"
-
-// GTK's printer list belongs to its unix-print part, which the build does not put on the
-// include path; these are its public declarations from libgtk-3.
-extern "C" {
-typedef struct _GtkPrinter GtkPrinter;
-typedef gboolean (*GtkPrinterFunc)(GtkPrinter* printer, gpointer data);
-void gtk_enumerate_printers(GtkPrinterFunc func, gpointer data, GDestroyNotify destroy, gboolean wait);
-gboolean gtk_printer_is_virtual(GtkPrinter* printer);
-gboolean gtk_printer_accepts_pdf(GtkPrinter* printer);
-const gchar* gtk_printer_get_name(GtkPrinter* printer);
-}
 
 namespace lumora::print {
 namespace {
