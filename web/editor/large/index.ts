@@ -4,6 +4,7 @@ import { editorViewCtx, type Editor } from "@milkdown/kit/core";
 import { Plugin, PluginKey } from "@milkdown/kit/prose/state";
 import { $prose } from "@milkdown/kit/utils";
 import "./large.css";
+import { blockWindow } from "./blockWindow";
 import { markOffscreenBlocks } from "./offscreen";
 import { loadingEnd } from "./loader";
 import type { Newline } from "../blankLines";
@@ -50,5 +51,5 @@ export function writtenText(crepe: Crepe, newline: Newline): string | null {
 export function useLargeDocuments(editor: Editor): void {
   markOffscreenBlocks();
   useStructurePasses(editor);
-  editor.use([blockSerializer, loadingEnd, draggingPreset]);
+  editor.use([blockSerializer, loadingEnd, draggingPreset, blockWindow]);
 }

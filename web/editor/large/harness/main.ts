@@ -142,8 +142,9 @@ const api = {
     let pos = 0;
     for (let i = 0; i < index && i < v.state.doc.childCount; i++) pos += v.state.doc.child(i).nodeSize;
     const sel = TextSelection.near(v.state.doc.resolve(Math.min(pos + 1, v.state.doc.content.size)));
-    v.dispatch(v.state.tr.setSelection(sel).scrollIntoView());
+    // Focused first: the editor scrolls only a focused selection into view.
     v.focus();
+    v.dispatch(v.state.tr.setSelection(sel).scrollIntoView());
   },
   /**
    * Applies `count` random edits from `seed`, each through the editor's dispatch, and after each
