@@ -156,6 +156,31 @@ class BlockWindow {
     this.scheduleCheck();
   }
 
+  /**
+   * Moves the window to the block that holds `pos` when only the selection's pin displays it:
+   * typing there must meet the block among its neighbours, as on screen.
+   */
+  reveal(pos: number): boolean {
+    if (!this.on) return false;
+    const { doc } = this.view.state;
+    const index = indexAt(doc, pos);
+    if (index >= this.first && index < this.end) return false;
+    const screen = Math.max(200, this.viewport().bottom - this.viewport().top);
+    const around = (direction: 1 | -1) => {
+      let at = index;
+      for (let height = 0; height < 2 * screen && at + direction >= 0 && at + direction < doc.childCount; ) {
+        at += direction;
+        height += this.estimate(doc.child(at));
+      }
+      return at;
+    };
+    this.first = around(-1);
+    this.end = around(1) + 1;
+    this.apply();
+    this.scheduleMeasure();
+    return true;
+  }
+
   private readonly onScroll = (event?: Event) => {
     if (!this.on) return;
     const target = event?.target;
@@ -433,12 +458,25 @@ export const blockWindow = $prose(
             view.dispatch(state.tr.setSelection(selection).scrollIntoView());
             return true;
           }
-          // A selection reaching into hidden blocks is replaced by the editor, not the engine,
-          // which would delete only what it displays.
           const printable = event.key.length === 1 && !mod && !event.altKey;
           const { from, to, empty } = state.selection;
+          // Typing far from the screen: the window goes to the caret, and the screen with it.
+          // The engine mistypes into a block it has only just laid out again (the caret stays
+          // before the character), so the editor types that character itself.
+          if (!/^(Shift|Control|Alt|Meta|CapsLock)$/.test(event.key) && shown.reveal(state.selection.head)) {
+            if (printable && empty) {
+              const insert = () => view.state.tr.insertText(event.key, from, to);
+              const typed = view.someProp("handleTextInput", (f) => f(view, from, to, event.key, insert));
+              if (!typed) view.dispatch(insert());
+              view.dispatch(view.state.tr.scrollIntoView());
+              return true;
+            }
+            view.dispatch(view.state.tr.scrollIntoView());
+          }
+          // A selection reaching into hidden blocks is replaced by the editor, not the engine,
+          // which would delete only what it displays.
           if (printable && !empty && !(shown.shows(indexAt(state.doc, from)) && shown.shows(indexAt(state.doc, Math.max(from, to - 1))))) {
-            view.dispatch(state.tr.deleteSelection().scrollIntoView());
+            view.dispatch(view.state.tr.deleteSelection().scrollIntoView());
           }
           return false;
         },

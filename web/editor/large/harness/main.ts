@@ -132,6 +132,8 @@ const api = {
   writes: () => [...writes],
   lastWrite: () => lastWrite,
   blocks: () => view().state.doc.childCount,
+  /** The selection's head and the document's size, as the editor holds them. */
+  selection: () => ({ type: view().state.selection.toJSON().type as string, head: view().state.selection.head, anchor: view().state.selection.anchor, size: view().state.doc.content.size }),
   cacheStats: () => {
     const cache = crepe!.editor.action((ctx) => blockCaches.get(ctx));
     return cache ? { ...cache.stats } : null;

@@ -1,0 +1,183 @@
+// A long document displays only the blocks near the screen and the selection's blocks; the
+// rest stand in as spacers. What the screen shows, where the caret types, what the document's
+// ends and a wide selection do, and what prints must be as if every block were displayed.
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { rmSync } from "node:fs";
+import type { Page } from "playwright-core";
+import { startBrowser, type BrowserHarness } from "../support/browser";
+import { buildLargeHarness } from "../../web/editor/large/harness/build";
+// @ts-expect-error plain JavaScript module shared with the benchmark
+import { generateDocument } from "../../bench/large-docs/generate.mjs";
+
+type Api = {
+  open(kind: string, markdown: string): Promise<unknown>;
+  loaded(): Promise<void>;
+  markdown(): string;
+  blocks(): number;
+  caretInBlock(index: number): void;
+  selection(): { head: number; anchor: number; size: number };
+};
+declare const window: { largeTest: Api } & Window;
+
+let h: BrowserHarness;
+let dist: string;
+let page: Page;
+
+beforeAll(async () => {
+  dist = await buildLargeHarness();
+  h = await startBrowser({ dist });
+  page = await h.newPage();
+  await page.setViewportSize({ width: 1000, height: 700 });
+  await page.goto(h.baseUrl + "/", { waitUntil: "load" });
+}, 120_000);
+afterAll(async () => {
+  await h?.stop();
+  if (dist) rmSync(dist, { recursive: true, force: true });
+});
+
+const DOCUMENT = generateDocument(100_000) as string;
+
+beforeEach(async () => {
+  await page.emulateMedia({ media: "screen" });
+  await page.evaluate((m) => window.largeTest.open("after", m).then(() => window.largeTest.loaded()), DOCUMENT);
+  await frames(2);
+});
+
+const frames = (n: number) =>
+  page.evaluate(
+    (count) =>
+      new Promise<void>((resolve) => {
+        const step = (left: number) => (left === 0 ? resolve() : requestAnimationFrame(() => step(left - 1)));
+        step(count);
+      }),
+    n,
+  );
+
+/** How many of the editor's top-level blocks are laid out, and how many there are. */
+const displayed = () =>
+  page.evaluate(() => {
+    // The editor's own block elements, not its widgets (a cursor, say).
+    const blocks = [...document.querySelectorAll<HTMLElement>(".ProseMirror > *")].filter((e) => (e as { pmViewDesc?: { node?: unknown } }).pmViewDesc?.node);
+    return { shown: blocks.filter((e) => e.getClientRects().length > 0).length, all: blocks.length };
+  });
+
+/** The top-level block under the middle of the screen, with its top, or null over a spacer. */
+const blockAtMiddle = () =>
+  page.evaluate(() => {
+    const editor = document.querySelector(".ProseMirror")!;
+    let element = document.elementFromPoint(window.innerWidth / 2, window.innerHeight / 2);
+    while (element && element.parentElement !== editor) element = element.parentElement;
+    if (!element) return null;
+    return { index: [...editor.children].indexOf(element), top: element.getBoundingClientRect().top };
+  });
+
+const scrollTo = (fraction: number) =>
+  page.evaluate((f) => {
+    const s = document.scrollingElement!;
+    s.scrollTop = f * (s.scrollHeight - s.clientHeight);
+  }, fraction);
+
+describe("a long document on screen", () => {
+  it("lays out a few screens of blocks, and the screen shows blocks wherever it is scrolled", async () => {
+    const { shown, all } = await displayed();
+    expect(all).toBeGreaterThan(1000);
+    expect(shown).toBeLessThan(all / 4);
+    for (const fraction of [0.5, 0.9, 0.2, 1, 0, 0.65]) {
+      await scrollTo(fraction);
+      await frames(2);
+      expect(await blockAtMiddle(), `at ${fraction}`).not.toBeNull();
+    }
+    // At the very end, the document's last block is on screen.
+    // The spacers' estimates settle as blocks are measured: a second move to the end reaches it.
+    await scrollTo(1);
+    await frames(2);
+    await scrollTo(1);
+    await frames(2);
+    const lastOnScreen = await page.evaluate(() => {
+      const r = document.querySelector(".ProseMirror > :last-child")!.getBoundingClientRect();
+      return r.height > 0 && r.bottom <= window.innerHeight + 1 && r.bottom > 0;
+    });
+    expect(lastOnScreen).toBe(true);
+  });
+
+  it("keeps what is on screen still while the displayed blocks change under it", async () => {
+    await scrollTo(0.4);
+    await frames(2);
+    for (let step = 0; step < 30; step++) {
+      const before = await blockAtMiddle();
+      await page.evaluate(() => (document.scrollingElement!.scrollTop += 180));
+      await frames(2);
+      const after = await page.evaluate((index) => {
+        const block = document.querySelector(".ProseMirror")!.children[index];
+        return block && block.getClientRects().length > 0 ? block.getBoundingClientRect().top : null;
+      }, before!.index);
+      expect(after, `step ${step}`).not.toBeNull();
+      expect(Math.abs(after! - (before!.top - 180)), `step ${step}`).toBeLessThanOrEqual(1);
+    }
+  });
+
+  it("keeps the caret's block laid out when the screen leaves it, and types there", async () => {
+    const middle = Math.floor((await page.evaluate(() => window.largeTest.blocks())) / 2);
+    await page.evaluate((i) => window.largeTest.caretInBlock(i), middle);
+    await scrollTo(0);
+    await frames(2);
+    const caretBlockShown = await page.evaluate(() => {
+      const node = window.getSelection()!.focusNode!;
+      const element = node instanceof Element ? node : node.parentElement!;
+      return element.getClientRects().length > 0;
+    });
+    expect(caretBlockShown).toBe(true);
+    const { head } = await page.evaluate(() => window.largeTest.selection());
+    await page.keyboard.type("Zq");
+    const after = await page.evaluate(() => window.largeTest.selection());
+    expect(after.head).toBe(head + 2);
+    expect(await page.evaluate(() => window.largeTest.markdown())).toContain("Zq");
+    // The screen went back to the caret.
+    await frames(2);
+    const caretOnScreen = await page.evaluate(() => {
+      const node = window.getSelection()!.focusNode!;
+      const r = (node instanceof Element ? node : node.parentElement!).getBoundingClientRect();
+      return r.height > 0 && r.bottom > 0 && r.top < window.innerHeight;
+    });
+    expect(caretOnScreen).toBe(true);
+  });
+
+  it("moves to the document's ends with Ctrl+End and Ctrl+Home", async () => {
+    await page.evaluate(() => window.largeTest.caretInBlock(5));
+    await page.keyboard.press("Control+End");
+    await frames(2);
+    const end = await page.evaluate(() => window.largeTest.selection());
+    expect(end.head).toBeGreaterThanOrEqual(end.size - 2);
+    expect(await page.evaluate(() => document.scrollingElement!.scrollTop > 1000)).toBe(true);
+    await page.keyboard.press("Control+Home");
+    await frames(2);
+    expect((await page.evaluate(() => window.largeTest.selection())).head).toBeLessThanOrEqual(2);
+    await page.keyboard.press("Control+Shift+End");
+    const wide = await page.evaluate(() => window.largeTest.selection());
+    expect([wide.anchor <= 2, wide.head >= wide.size - 2]).toEqual([true, true]);
+  });
+
+  it.each([
+    ["the whole document", "Control+a"],
+    ["the middle to the end", "Control+Shift+End"],
+  ])("replaces a selection of %s, hidden blocks included, with what is typed", async (_name, keys) => {
+    const middle = Math.floor((await page.evaluate(() => window.largeTest.blocks())) / 2);
+    await page.evaluate((i) => window.largeTest.caretInBlock(i), middle);
+    const before = await page.evaluate(() => window.largeTest.markdown());
+    await page.keyboard.press(keys);
+    await page.keyboard.type("Q");
+    const after = await page.evaluate(() => window.largeTest.markdown());
+    // The first block keeps its kind, as it does in a short document.
+    if (keys === "Control+a") expect(after).toMatch(/^(## )?Q\n$/);
+    else {
+      expect(after.endsWith("Q\n")).toBe(true);
+      expect(after.length).toBeLessThan(before.length / 2 + 1000);
+    }
+  });
+
+  it("prints every block", async () => {
+    await page.emulateMedia({ media: "print" });
+    const { shown, all } = await displayed();
+    expect(shown).toBe(all);
+  });
+});
