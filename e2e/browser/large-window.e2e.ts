@@ -61,14 +61,21 @@ const displayed = () =>
     return { shown: blocks.filter((e) => e.getClientRects().length > 0).length, all: blocks.length };
   });
 
-/** The top-level block under the middle of the screen, with its top, or null over a spacer. */
+/**
+ * The displayed top-level block at the middle of the screen (or just below it, past a margin),
+ * with its top; null when a spacer fills the middle.
+ */
 const blockAtMiddle = () =>
   page.evaluate(() => {
-    const editor = document.querySelector(".ProseMirror")!;
-    let element = document.elementFromPoint(window.innerWidth / 2, window.innerHeight / 2);
-    while (element && element.parentElement !== editor) element = element.parentElement;
-    if (!element) return null;
-    return { index: [...editor.children].indexOf(element), top: element.getBoundingClientRect().top };
+    const middle = window.innerHeight / 2;
+    const children = [...document.querySelector(".ProseMirror")!.children];
+    for (const [index, element] of children.entries()) {
+      if (element.getClientRects().length === 0) continue;
+      const r = element.getBoundingClientRect();
+      if (r.bottom <= middle) continue;
+      return r.top < middle + 100 ? { index, top: r.top } : null;
+    }
+    return null;
   });
 
 const scrollTo = (fraction: number) =>

@@ -329,7 +329,7 @@ class BlockWindow {
     // Rules count child elements, and the editor's widgets (a cursor, say) sit among the blocks:
     // the rules are written anew after every update, from where the blocks are now.
     const nth = (index: number) => `:nth-child(${(this.elementIndex(index) ?? index) + 1})`;
-    const rules: string[] = [`${editor} { overflow-anchor: none; }`];
+    const rules: string[] = [];
     let before = 0;
     let after = 0;
     for (const run of hiddenRuns(this.shown, count)) {
@@ -343,7 +343,6 @@ class BlockWindow {
     }
     rules.push(`${editor}::before { content: ""; display: block; height: ${before}px; }`);
     rules.push(`${editor}::after { content: ""; display: block; height: ${after}px; }`);
-    // The engine's own scroll anchoring would fight the spacers; the window keeps the screen still itself.
     this.write(`@media screen {\n${rules.join("\n")}\n}\n`);
   }
 
