@@ -1,14 +1,16 @@
-// In a long document only the top-level blocks near the screen (and the caret) are displayed;
-// the others are `display: none`, and two spacers of their estimated height keep the scroll
-// bar and the screen where they would be. A key press then styles, lays out and paints a few
-// screens, not the whole document, as code editors do with their lines. The rules live in one
-// style sheet of nth-child ranges, so the editor's DOM is never touched, and they hold on screen
-// only: printing lays out every block.
+// In a long document only the top-level blocks near the screen (and the selection's) are
+// displayed; the others carry a class that makes them `display: none`, and spacers of their
+// estimated height keep the scroll bar and the screen where they would be. A key press then
+// styles, lays out and paints a few screens, not the whole document, as code editors do with
+// their lines. The class comes from node decorations, so the editor sets it in its own updates
+// (a selection never lands in a block still hidden); the style sheet that gives it effect holds
+// on screen only: printing lays out every block. Positional selectors (nth-child ranges) would
+// spare the decorations, but WebKit matches them by counting siblings: seconds per key.
 //
 // What is not displayed is out of the engine's reach: its find-in-page and its accessibility
 // tree see the displayed blocks only. Short documents are not windowed at all.
 import type { Node } from "@milkdown/kit/prose/model";
-import { Plugin, PluginKey, Selection, TextSelection, type EditorState } from "@milkdown/kit/prose/state";
+import { Plugin, PluginKey, Selection, TextSelection, type EditorState, type Transaction } from "@milkdown/kit/prose/state";
 import { Decoration, DecorationSet, type EditorView } from "@milkdown/kit/prose/view";
 import { $prose } from "@milkdown/kit/utils";
 import { changedBlocks } from "./changes";
@@ -69,6 +71,101 @@ export function hiddenRuns(shown: BlockRange[], count: number): BlockRange[] {
   return runs;
 }
 
+const HIDDEN_CLASS = "lumora-hidden-block";
+// The block after a hidden run between displayed ones; the run's height is its top margin.
+const GAP_CLASS = "lumora-gap-block";
+
+/** The window as the editor's state holds it. */
+interface WindowField {
+  on: boolean;
+  // The window that follows the screen; the selection's blocks are displayed besides.
+  first: number;
+  end: number;
+  shown: BlockRange[];
+  decorations: DecorationSet;
+  // Whether every hidden run still holds the blocks it held (so its estimated height holds).
+  runsKept: boolean;
+}
+
+const OFF: WindowField = { on: false, first: 0, end: 0, shown: [], decorations: DecorationSet.empty, runsKept: false };
+
+const windowKey = new PluginKey<WindowField>("lumora-block-window");
+
+/** Index of the top-level block that starts at the block boundary `pos` (the count at the end). */
+function boundaryIndex(doc: Node, pos: number): number {
+  return doc.resolve(Math.min(pos, doc.content.size)).index(0);
+}
+
+/** Index of the top-level block that holds `pos` (the last block for the document's end). */
+function indexAt(doc: Node, pos: number): number {
+  return Math.max(0, Math.min(boundaryIndex(doc, pos), doc.childCount - 1));
+}
+
+const sameRanges = (a: BlockRange[], b: BlockRange[]) => a.length === b.length && a.every((r, i) => r.first === b[i]!.first && r.end === b[i]!.end);
+
+/** The class of every hidden block, and the gap class of each block after a run between displayed ones. */
+function hidingDecorations(doc: Node, shown: BlockRange[]): DecorationSet {
+  const count = doc.childCount;
+  const runs = hiddenRuns(shown, count);
+  const decorations: Decoration[] = [];
+  let run = 0;
+  let gap = 0;
+  doc.forEach((node, pos, index) => {
+    while (run < runs.length && runs[run]!.end < index) run++;
+    const current = runs[run];
+    if (!current) return;
+    if (index >= current.first && index < current.end) {
+      decorations.push(Decoration.node(pos, pos + node.nodeSize, { class: HIDDEN_CLASS }));
+    } else if (index === current.end && current.first > 0) {
+      decorations.push(Decoration.node(pos, pos + node.nodeSize, { class: `${GAP_CLASS} ${GAP_CLASS}-${gap++}` }));
+    }
+  });
+  return DecorationSet.create(doc, decorations);
+}
+
+/**
+ * The window after a transaction. It comes on at `WINDOW_MIN_BLOCKS` with every block displayed
+ * (the view then cuts it to the screen), follows the blocks through changes of the document and
+ * takes a new range from the view (a transaction's meta).
+ */
+function nextField(field: WindowField, state: EditorState, tr: Transaction | null): WindowField {
+  const { doc, selection } = state;
+  const count = doc.childCount;
+  let { first, end } = field;
+  let runsKept = field.on;
+  let inside = true;
+  if (!field.on) {
+    if (count < WINDOW_MIN_BLOCKS) return OFF;
+    first = 0;
+    end = count;
+  } else if (count < WINDOW_OFF_BLOCKS) {
+    return OFF;
+  } else if (tr?.getMeta(windowKey)) {
+    ({ first, end } = tr.getMeta(windowKey) as BlockRange);
+  } else if (tr?.docChanged) {
+    const change = changedBlocks(tr.before, doc);
+    if (change) {
+      const changed = { first: boundaryIndex(tr.before, change.fromBefore), end: boundaryIndex(tr.before, change.toBefore) };
+      const delta = count - tr.before.childCount;
+      inside = field.shown.some((r) => changed.first >= r.first && changed.end <= r.end);
+      ({ first, end } = mapRange({ first, end }, changed, delta, count));
+      runsKept = inside && delta === 0;
+    }
+  }
+  end = Math.max(1, Math.min(end, count));
+  first = Math.max(0, Math.min(first, end - 1));
+  const pins = [indexAt(doc, selection.head), indexAt(doc, selection.anchor)];
+  const shown = displayedRanges({ first, end }, pins, count);
+  // A change among the displayed blocks leaves the hidden ones as they were: their classes move along.
+  const decorations =
+    field.on && sameRanges(shown, field.shown) && inside
+      ? tr?.docChanged
+        ? field.decorations.map(tr.mapping, doc)
+        : field.decorations
+      : hidingDecorations(doc, shown);
+  return { on: true, first, end, shown, decorations, runsKept };
+}
+
 interface Viewport {
   top: number;
   bottom: number;
@@ -78,12 +175,8 @@ type BlockElement = HTMLElement & { pmViewDesc?: { node?: Node } };
 
 let windows = 0;
 
+/** The window's side in the page: spacers, heights, following the screen. */
 class BlockWindow {
-  private on = false;
-  // The window that follows the screen; the selection's blocks are displayed besides.
-  private first = 0;
-  private end = 0;
-  private shown: BlockRange[] = [];
   private readonly id = String(++windows);
   private readonly sheet = document.createElement("style");
   private readonly heights = new WeakMap<Node, number>();
@@ -93,6 +186,12 @@ class BlockWindow {
   private scroller: HTMLElement | null = null;
   private measureFrame = 0;
   private checkFrame = 0;
+  private revealFrame = 0;
+  private fitPending = false;
+  private held: { element: HTMLElement; top: number; scroll: number } | null = null;
+  // Indices of the editor's child elements that are widgets, not blocks (found when needed).
+  private widgets: number[] | null = null;
+  private readonly resizes: ResizeObserver;
   private written = "";
 
   constructor(private readonly view: EditorView) {
@@ -100,93 +199,132 @@ class BlockWindow {
     document.head.append(this.sheet);
     document.addEventListener("scroll", this.onScroll, { capture: true, passive: true });
     window.addEventListener("resize", this.onScroll, { passive: true });
-    this.update(view.state.doc, null);
+    this.resizes = new ResizeObserver(this.onResize);
+    this.resizes.observe(view.dom);
+    this.update(null);
   }
 
   destroy(): void {
     document.removeEventListener("scroll", this.onScroll, { capture: true });
     window.removeEventListener("resize", this.onScroll);
+    this.resizes.disconnect();
     cancelAnimationFrame(this.measureFrame);
     cancelAnimationFrame(this.checkFrame);
+    cancelAnimationFrame(this.revealFrame);
     this.sheet.remove();
     delete this.view.dom.dataset.blockWindow;
   }
 
-  /** Whether block `index` is displayed. */
-  shows(index: number): boolean {
-    return !this.on || this.shown.some((r) => index >= r.first && index < r.end);
+  private get field(): WindowField {
+    return windowKey.getState(this.view.state) ?? OFF;
   }
 
-  /** After a change of the editor's state (`prev` null on creation). */
-  update(doc: Node, prev: EditorState | null): void {
-    const count = doc.childCount;
-    if (!this.on) {
-      if (count < WINDOW_MIN_BLOCKS) return;
-      this.on = true;
-      this.scroller = scrollerOf(this.view.dom);
-      // Everything is displayed until now; the first window is cut from where the screen is.
-      this.first = 0;
-      this.end = count;
-      this.apply();
-      this.fitToScreen(true);
-      this.scheduleMeasure();
-      return;
-    }
-    if (count < WINDOW_OFF_BLOCKS) {
-      this.on = false;
-      this.shown = [];
+  /** Whether block `index` is displayed. */
+  shows(index: number): boolean {
+    const field = this.field;
+    return !field.on || field.shown.some((r) => index >= r.first && index < r.end);
+  }
+
+  /** After an update of the editor (`prev` null on creation). */
+  update(prev: EditorState | null): void {
+    this.widgets = null;
+    const field = this.field;
+    if (!field.on) {
       this.write("");
       return;
     }
-    if (prev && prev.doc !== doc) {
-      const change = changedBlocks(prev.doc, doc);
-      if (change) {
-        const changed = { first: boundaryIndex(prev.doc, change.fromBefore), end: boundaryIndex(prev.doc, change.toBefore) };
-        const delta = count - prev.doc.childCount;
-        const inside = this.shown.some((r) => changed.first >= r.first && changed.end <= r.end);
-        const mapped = mapRange({ first: this.first, end: this.end }, changed, delta, count);
-        this.first = mapped.first;
-        this.end = mapped.end;
-        // Runs keep their heights through a change among the displayed blocks that moves none.
-        if (!inside || delta !== 0) this.runHeights.clear();
-      }
-    }
-    this.apply();
+    if (!field.runsKept) this.runHeights.clear();
+    this.writeSheet();
     this.scheduleMeasure();
-    this.scheduleCheck();
+    const before = prev ? windowKey.getState(prev) : null;
+    if (!before?.on) {
+      // Everything is displayed until now; the first window is cut from where the screen is,
+      // once this update is over.
+      this.scroller = scrollerOf(this.view.dom);
+      if (!this.fitPending) {
+        this.fitPending = true;
+        queueMicrotask(() => {
+          this.fitPending = false;
+          this.fitToScreen(true);
+          this.hold();
+        });
+      }
+    } else if (prev && prev.doc !== this.view.state.doc) {
+      // The window's own moves are fitted already.
+      this.scheduleCheck();
+    }
   }
 
   /**
-   * Moves the window to the block that holds `pos` when only the selection's pin displays it:
-   * typing there must meet the block among its neighbours, as on screen.
+   * When the caret's block is displayed only as the selection's, the window goes there in the
+   * next frame, and the screen with it: what is typed meets the block among its neighbours, as
+   * on screen. Not at once: the engine would lose track of its caret in the blocks it lays out
+   * anew in the middle of a key press, and type before it.
    */
-  reveal(pos: number): boolean {
-    if (!this.on) return false;
-    const { doc } = this.view.state;
-    const index = indexAt(doc, pos);
-    if (index >= this.first && index < this.end) return false;
-    const screen = Math.max(200, this.viewport().bottom - this.viewport().top);
-    const around = (direction: 1 | -1) => {
-      let at = index;
-      for (let height = 0; height < 2 * screen && at + direction >= 0 && at + direction < doc.childCount; ) {
-        at += direction;
-        height += this.estimate(doc.child(at));
-      }
-      return at;
-    };
-    this.first = around(-1);
-    this.end = around(1) + 1;
-    this.apply();
-    this.scheduleMeasure();
-    return true;
+  revealCaret(): void {
+    if (!this.field.on || this.revealFrame) return;
+    this.revealFrame = requestAnimationFrame(() => {
+      this.revealFrame = 0;
+      const field = this.field;
+      const { doc, selection } = this.view.state;
+      const index = indexAt(doc, selection.head);
+      if (!field.on || (index >= field.first && index < field.end)) return;
+      const screen = Math.max(200, this.viewport().bottom - this.viewport().top);
+      const around = (direction: 1 | -1) => {
+        let at = index;
+        for (let height = 0; height < 2 * screen && at + direction >= 0 && at + direction < doc.childCount; ) {
+          at += direction;
+          height += this.estimate(doc.child(at));
+        }
+        return at;
+      };
+      this.move(around(-1), around(1) + 1);
+      this.view.dispatch(this.view.state.tr.scrollIntoView());
+    });
+  }
+
+  private move(first: number, end: number): void {
+    this.view.dispatch(this.view.state.tr.setMeta(windowKey, { first, end }));
   }
 
   private readonly onScroll = (event?: Event) => {
-    if (!this.on) return;
+    if (!this.field.on) return;
     const target = event?.target;
     if (target instanceof globalThis.Node && target !== document && !target.contains(this.view.dom)) return;
+    this.settle();
     this.fitToScreen(false);
+    this.hold();
   };
+
+  private readonly onResize = () => {
+    if (!this.field.on) return;
+    this.settle();
+    this.hold();
+  };
+
+  /**
+   * Keeps the screen still through late changes of height above it (the kit's code blocks build
+   * their editors as they near the screen, images load): the block held at the top of the screen
+   * must have moved by the scroll since, and by nothing else. The engine's own scroll anchoring
+   * is off in the window, as it fights the spacers.
+   */
+  private settle(): void {
+    const held = this.held;
+    if (!held || !held.element.isConnected || held.element.getClientRects().length === 0) return;
+    const expected = held.top - (this.scrollTop() - held.scroll);
+    const top = held.element.getBoundingClientRect().top;
+    if (Math.abs(top - expected) >= 0.5) this.scrollBy(top - expected);
+  }
+
+  /** Remembers the block the screen is held by, where it is, and the scroll offset. */
+  private hold(): void {
+    this.held = null;
+    if (!this.field.on) return;
+    const anchor = this.displayedOnScreen(this.viewport());
+    const element = anchor && this.element(anchor.index);
+    if (anchor && element) this.held = { element, top: anchor.top, scroll: this.scrollTop() };
+  }
+
 
   private scheduleCheck(): void {
     cancelAnimationFrame(this.checkFrame);
@@ -206,52 +344,75 @@ class BlockWindow {
    * screen beyond it (`force`: in any case).
    */
   private fitToScreen(force: boolean): void {
-    if (!this.on || !this.view.dom.isConnected) return;
+    const field = this.field;
+    if (!field.on || !this.view.dom.isConnected) return;
     const { doc } = this.view.state;
     const count = doc.childCount;
-    const firstEl = this.element(this.first);
-    const lastEl = this.element(this.end - 1);
+    const firstEl = this.element(field.first);
+    const lastEl = this.element(field.end - 1);
     if (!firstEl || !lastEl) return;
     const vp = this.viewport();
     const screen = Math.max(200, vp.bottom - vp.top);
     const top = firstEl.getBoundingClientRect().top;
     const bottom = lastEl.getBoundingClientRect().bottom;
-    const reachesUp = this.first === 0 || top <= vp.top - screen;
-    const reachesDown = this.end >= count || bottom >= vp.bottom + screen;
+    const reachesUp = field.first === 0 || top <= vp.top - screen;
+    const reachesDown = field.end >= count || bottom >= vp.bottom + screen;
     if (!force && reachesUp && reachesDown) return;
     const box = this.view.dom.getBoundingClientRect();
-    const style = getComputedStyle(this.view.dom);
-    const contentTop = box.top + parseFloat(style.paddingTop);
-    const contentBottom = box.bottom - parseFloat(style.paddingBottom);
+    const padding = getComputedStyle(this.view.dom);
+    const contentTop = box.top + parseFloat(padding.paddingTop);
+    const contentBottom = box.bottom - parseFloat(padding.paddingBottom);
     // A block and where its top is now: above or below the window, the space laid out stands
     // for the hidden blocks in proportion to their estimates, however those have changed since.
     const blockAt = (y: number): { index: number; top: number } => {
       if (y < top) {
-        const { index, start } = this.walk(doc, 0, this.first, (y - contentTop) / Math.max(1, top - contentTop));
+        const { index, start } = this.walk(doc, 0, field.first, (y - contentTop) / Math.max(1, top - contentTop));
         return { index, top: contentTop + start * (top - contentTop) };
       }
       if (y >= bottom) {
-        const { index, start } = this.walk(doc, this.end, count, (y - bottom) / Math.max(1, contentBottom - bottom));
+        const { index, start } = this.walk(doc, field.end, count, (y - bottom) / Math.max(1, contentBottom - bottom));
         return { index, top: bottom + start * (contentBottom - bottom) };
       }
-      for (let i = this.first; i < this.end; i++) {
+      for (let i = field.first; i < field.end; i++) {
         const r = this.element(i)?.getBoundingClientRect();
         if (r && r.bottom > y) return { index: i, top: r.top };
       }
-      return { index: this.end - 1, top: bottom };
+      return { index: field.end - 1, top: bottom };
     };
     const first = blockAt(vp.top - 2 * screen).index;
     const end = Math.min(count, blockAt(vp.bottom + 2 * screen).index + 1);
-    if (first === this.first && end === this.end) return;
-    // Keeps the screen still: the block at its top stays where it is (where the spacer put it,
-    // for a block not displayed until now).
-    const anchor = blockAt(Math.max(vp.top, contentTop));
-    this.first = first;
-    this.end = end;
-    this.apply();
+    if (first === field.first && end === field.end) return;
+    // Keeps the screen still: a displayed block on it stays where it is; over a spacer, the
+    // block at the top of the screen stays where the spacer put it.
+    const anchor = this.displayedOnScreen(vp) ?? blockAt(Math.max(vp.top, contentTop));
+    this.move(first, end);
     const now = this.element(anchor.index)?.getBoundingClientRect();
     if (now && now.top !== anchor.top) this.scrollBy(now.top - anchor.top);
-    this.scheduleMeasure();
+  }
+
+  /**
+   * The displayed block that holds the screen still, and its top: the caret's when it is on the
+   * screen (where the reader's eyes are; blocks above it may still change height as the kit's
+   * code blocks build their editors), else the first on the screen.
+   */
+  private displayedOnScreen(vp: Viewport): { index: number; top: number } | null {
+    const onScreen = (index: number) => {
+      const element = this.element(index);
+      if (!element || element.getClientRects().length === 0) return null;
+      const r = element.getBoundingClientRect();
+      return r.bottom > vp.top && r.top < vp.bottom ? r : null;
+    };
+    const { doc, selection } = this.view.state;
+    const caret = indexAt(doc, selection.head);
+    const caretRect = onScreen(caret);
+    if (caretRect) return { index: caret, top: caretRect.top };
+    for (const range of this.field.shown) {
+      for (let i = range.first; i < range.end; i++) {
+        const r = onScreen(i);
+        if (r) return { index: i, top: r.top };
+      }
+    }
+    return null;
   }
 
   /**
@@ -274,18 +435,21 @@ class BlockWindow {
 
   /** The element of top-level block `index`: its own index, give or take the editor's widgets. */
   private element(index: number): BlockElement | null {
-    const at = this.elementIndex(index);
-    return at === null ? null : (this.view.dom.children[at] as BlockElement);
+    if (index < 0 || index >= this.view.state.doc.childCount) return null;
+    // The editor reuses a block's element for an equal block, so elements are told from widgets
+    // (a cursor, say) by whether they show a block at all, not by which one.
+    this.widgets ??= [...this.view.dom.children].flatMap((e, i) => ((e as BlockElement).pmViewDesc?.node ? [] : [i]));
+    let at = index;
+    for (const widget of this.widgets) {
+      if (widget > at) break;
+      at++;
+    }
+    const element = this.view.dom.children[at] as BlockElement | undefined;
+    return element?.pmViewDesc?.node ? element : null;
   }
 
-  /** Where among the editor's child elements block `index` is (widgets sit between blocks). */
-  private elementIndex(index: number): number | null {
-    const node = this.view.state.doc.maybeChild(index);
-    const elements = this.view.dom.children;
-    for (let i = index; node && i < index + 4 && i < elements.length; i++) {
-      if ((elements[i] as BlockElement).pmViewDesc?.node === node) return i;
-    }
-    return null;
+  private scrollTop(): number {
+    return this.scroller ? this.scroller.scrollTop : (document.scrollingElement?.scrollTop ?? 0);
   }
 
   private scrollBy(dy: number): void {
@@ -313,33 +477,28 @@ class BlockWindow {
   }
 
   /**
-   * Writes the rules for the window and the selection's blocks: the rest hidden, the first and
-   * last hidden runs as the editor's spacers, a run between as the margin of the block after it.
+   * Writes the rules for the window: hidden blocks not displayed, the first and last hidden runs
+   * as the editor's spacers, a run between as the margin of the block after it.
    */
-  private apply(): void {
-    if (!this.on) return;
-    const { doc, selection } = this.view.state;
+  private writeSheet(): void {
+    const { doc } = this.view.state;
     const count = doc.childCount;
-    this.end = Math.max(1, Math.min(this.end, count));
-    this.first = Math.max(0, Math.min(this.first, this.end - 1));
-    // The selection's blocks (displayed already by their class, see `selectionBlocks`).
-    const pins = [indexAt(doc, selection.head), indexAt(doc, selection.anchor)];
-    this.shown = displayedRanges({ first: this.first, end: this.end }, pins, count);
     const editor = `.ProseMirror[data-block-window="${this.id}"]`;
-    // Rules count child elements, and the editor's widgets (a cursor, say) sit among the blocks:
-    // the rules are written anew after every update, from where the blocks are now.
-    const nth = (index: number) => `:nth-child(${(this.elementIndex(index) ?? index) + 1})`;
-    const rules: string[] = [];
+    const rules: string[] = [
+      `${editor} { overflow-anchor: none; }`,
+      `${editor} > .${HIDDEN_CLASS} { display: none !important; }`,
+      // The few screens displayed are laid out whole: blocks skipped by the engine would change
+      // height as they near the screen.
+      `${editor} > * { content-visibility: visible !important; }`,
+    ];
     let before = 0;
     let after = 0;
-    for (const run of hiddenRuns(this.shown, count)) {
+    let gap = 0;
+    for (const run of hiddenRuns(this.field.shown, count)) {
       const height = this.runHeight(doc, run);
-      const from = run.first === 0 ? 1 : (this.elementIndex(run.first - 1) ?? run.first - 1) + 2;
-      const to = run.end === count ? "" : `:nth-child(-n+${this.elementIndex(run.end) ?? run.end})`;
-      rules.push(`${editor} > :nth-child(n+${from})${to}:not(.${SHOWN_CLASS}) { display: none !important; }`);
       if (run.first === 0) before = height;
       else if (run.end === count) after = height;
-      else rules.push(`${editor} > ${nth(run.end)} { margin-top: ${height}px !important; }`);
+      else rules.push(`${editor} > .${GAP_CLASS}-${gap++} { margin-top: ${height}px !important; }`);
     }
     rules.push(`${editor}::before { content: ""; display: block; height: ${before}px; }`);
     rules.push(`${editor}::after { content: ""; display: block; height: ${after}px; }`);
@@ -362,9 +521,10 @@ class BlockWindow {
 
   /** Records the height of each displayed block not yet measured, as the distance to the next. */
   private measure(): void {
-    if (!this.on || !this.view.dom.isConnected) return;
+    const field = this.field;
+    if (!field.on || !this.view.dom.isConnected) return;
     const { doc } = this.view.state;
-    for (const range of this.shown) {
+    for (const range of field.shown) {
       let previous: { node: Node; top: number } | null = null;
       for (let i = range.first; i < range.end && i < doc.childCount; i++) {
         const el = this.element(i);
@@ -391,15 +551,6 @@ class BlockWindow {
   }
 }
 
-/** Index of the top-level block that starts at the block boundary `pos` (the count at the end). */
-function boundaryIndex(doc: Node, pos: number): number {
-  return doc.resolve(Math.min(pos, doc.content.size)).index(0);
-}
-
-/** Index of the top-level block that holds `pos` (the last block for the document's end). */
-function indexAt(doc: Node, pos: number): number {
-  return Math.max(0, Math.min(boundaryIndex(doc, pos), doc.childCount - 1));
-}
 
 function scrollerOf(element: HTMLElement): HTMLElement | null {
   for (let node = element.parentElement; node; node = node.parentElement) {
@@ -409,34 +560,21 @@ function scrollerOf(element: HTMLElement): HTMLElement | null {
   return null;
 }
 
-const windowKey = new PluginKey<null>("lumora-block-window");
-
-// The engine cannot keep a caret or a selection end in a block it does not display (Chromium
-// stalls for minutes). The blocks that hold the selection's ends carry this class, which the
-// editor sets in the same update that moves the selection, before it places the selection.
-const SHOWN_CLASS = "lumora-selection-block";
-
-function selectionBlocks(state: EditorState): DecorationSet {
-  const { doc, selection } = state;
-  const decorations: Decoration[] = [];
-  for (const pos of new Set([selection.head, selection.anchor])) {
-    const $pos = doc.resolve(pos);
-    const [from, to] =
-      $pos.depth > 0 ? [$pos.before(1), $pos.after(1)] : $pos.nodeAfter ? [pos, pos + $pos.nodeAfter.nodeSize] : $pos.nodeBefore ? [pos - $pos.nodeBefore.nodeSize, pos] : [pos, pos];
-    if (to > from && !decorations.some((d) => d.from === from)) decorations.push(Decoration.node(from, to, { class: SHOWN_CLASS }));
-  }
-  return DecorationSet.create(doc, decorations);
-}
+const windowOf = new WeakMap<EditorView, BlockWindow>();
 
 export const blockWindow = $prose(
   () =>
-    new Plugin({
+    new Plugin<WindowField>({
       key: windowKey,
+      state: {
+        init: (_config, state) => nextField(OFF, state, null),
+        apply: (tr, field, _old, state) => (field.on || tr.docChanged ? nextField(field, state, tr) : field),
+      },
       view: (view) => {
         const shown = new BlockWindow(view);
         windowOf.set(view, shown);
         return {
-          update: (v, prev) => shown.update(v.state.doc, prev),
+          update: (_view, prev) => shown.update(prev),
           destroy: () => {
             windowOf.delete(view);
             shown.destroy();
@@ -444,7 +582,7 @@ export const blockWindow = $prose(
         };
       },
       props: {
-        decorations: (state) => (state.doc.childCount >= WINDOW_OFF_BLOCKS ? selectionBlocks(state) : null),
+        decorations: (state) => windowKey.getState(state)?.decorations ?? null,
         handleKeyDown(view, event) {
           const shown = windowOf.get(view);
           if (!shown || event.isComposing) return false;
@@ -460,18 +598,7 @@ export const blockWindow = $prose(
           const printable = event.key.length === 1 && !mod && !event.altKey;
           const { from, to, empty } = state.selection;
           // Typing far from the screen: the window goes to the caret, and the screen with it.
-          // The engine mistypes into a block it has only just laid out again (the caret stays
-          // before the character), so the editor types that character itself.
-          if (!/^(Shift|Control|Alt|Meta|CapsLock)$/.test(event.key) && shown.reveal(state.selection.head)) {
-            if (printable && empty) {
-              const insert = () => view.state.tr.insertText(event.key, from, to);
-              const typed = view.someProp("handleTextInput", (f) => f(view, from, to, event.key, insert));
-              if (!typed) view.dispatch(insert());
-              view.dispatch(view.state.tr.scrollIntoView());
-              return true;
-            }
-            view.dispatch(view.state.tr.scrollIntoView());
-          }
+          if (!/^(Shift|Control|Alt|Meta|CapsLock)$/.test(event.key)) shown.revealCaret();
           // A selection reaching into hidden blocks is replaced by the editor, not the engine,
           // which would delete only what it displays.
           if (printable && !empty && !(shown.shows(indexAt(state.doc, from)) && shown.shows(indexAt(state.doc, Math.max(from, to - 1))))) {
@@ -482,5 +609,3 @@ export const blockWindow = $prose(
       },
     }),
 );
-
-const windowOf = new WeakMap<EditorView, BlockWindow>();
