@@ -74,9 +74,11 @@ describe("reading in pieces", () => {
         await api.loaded();
         const count = api.pieces();
         const structure = await api.structureMismatch();
-        // Chromium skips the blocks far from the screen.
+        // Chromium skips the blocks far from the screen; in a document long enough for the block
+        // window, the window hides them instead.
         const skipped = getComputedStyle(document.querySelector(".ProseMirror > *")!).contentVisibility;
-        return { count, markdown: api.markdown(), kit: api.kitMarkdown(), doc: api.docJSON(), structure, skipped };
+        const windowed = [...document.querySelectorAll(".ProseMirror > *")].some((e) => e.getClientRects().length === 0);
+        return { count, markdown: api.markdown(), kit: api.kitMarkdown(), doc: api.docJSON(), structure, skipped, windowed };
       },
       [markdown, pieces] as const,
     );
@@ -101,7 +103,7 @@ describe("reading in pieces", () => {
     // Heading ids, list labels and table alignment as the kit's own passes would leave them.
     expect(pieces.structure).toBeNull();
     expect(whole.structure).toBeNull();
-    expect(pieces.skipped).toBe("auto");
+    expect(pieces.skipped).toBe(pieces.windowed ? "visible" : "auto");
   });
 
   it("reads a document with reference definitions whole", async () => {

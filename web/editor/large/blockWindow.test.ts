@@ -1,5 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { displayedRanges, hiddenRuns, mapRange } from "./blockWindow";
+import { Schema, type Node } from "@milkdown/kit/prose/model";
+import { EditorState, TextSelection, type Transaction } from "@milkdown/kit/prose/state";
+import { OFF, WINDOW_MIN_BLOCKS, displayedRanges, hiddenRuns, mapRange, moveWindow, nextField, type BlockRange, type WindowField } from "./blockWindow";
 
 describe("the displayed window through a change of the document", () => {
   // A window of blocks [10, 20) in a document of 100 blocks.
@@ -30,5 +32,83 @@ describe("what is displayed and what is hidden", () => {
     const ranges = displayedRanges({ first: 10, end: 20 }, pins, 100);
     expect(ranges).toEqual(shown);
     expect(hiddenRuns(ranges, 100)).toEqual(hidden);
+  });
+});
+
+describe("the window in the editor's state", () => {
+  const schema = new Schema({
+    nodes: { doc: { content: "block+" }, paragraph: { group: "block", content: "text*", toDOM: () => ["p", 0] }, text: {} },
+  });
+  const paragraphs = (count: number) => schema.node("doc", null, Array.from({ length: count }, (_, i) => schema.node("paragraph", null, [schema.text(`block ${i}`)])));
+  const start = (doc: Node, index: number) => {
+    let pos = 0;
+    for (let i = 0; i < index; i++) pos += doc.child(i).nodeSize;
+    return pos;
+  };
+  /** The state after `tr`, with the field carried along as the plugin would. */
+  const step = ({ state, field }: { state: EditorState; field: WindowField }, tr: Transaction) => {
+    const next = state.apply(tr);
+    return { state: next, field: nextField(field, next, tr) };
+  };
+  const open = (count: number) => {
+    const state = EditorState.create({ doc: paragraphs(count) });
+    return { state, field: nextField(OFF, state, null) };
+  };
+  /** Hidden blocks as runs of indices, and the blocks that carry a run's height, by index. */
+  const classes = ({ state, field }: { state: EditorState; field: WindowField }) => {
+    const hidden: number[] = [];
+    const gaps: number[] = [];
+    for (const d of field.decorations.find()) {
+      const index = state.doc.resolve(d.from).index(0);
+      if (d.spec.hidden) hidden.push(index);
+      else if (d.spec.gap !== undefined) gaps.push(index);
+    }
+    hidden.sort((a, b) => a - b);
+    const runs: BlockRange[] = [];
+    for (const i of hidden) {
+      const last = runs[runs.length - 1];
+      if (last && last.end === i) last.end++;
+      else runs.push({ first: i, end: i + 1 });
+    }
+    return { runs, gaps: gaps.sort((a, b) => a - b) };
+  };
+
+  it("stays off in a short document and displays everything when it comes on", () => {
+    expect(open(WINDOW_MIN_BLOCKS - 1).field.on).toBe(false);
+    const long = open(600);
+    expect(long.field.on).toBe(true);
+    expect(classes(long)).toEqual({ runs: [], gaps: [] });
+  });
+
+  it("hides what lies outside the window and the selection, through typing, splitting and a far selection", () => {
+    let s = step(open(600), moveWindow(open(600).state.tr, { first: 100, end: 150 }));
+    // The caret sits in block 0, which stays displayed; the run between carries its height on block 100.
+    expect(classes(s)).toEqual({ runs: [{ first: 1, end: 100 }, { first: 150, end: 600 }], gaps: [100] });
+
+    // Typing inside the window moves no class and keeps the runs' heights.
+    s = step(s, s.state.tr.insertText("typed", start(s.state.doc, 120) + 2));
+    expect(classes(s)).toEqual({ runs: [{ first: 1, end: 100 }, { first: 150, end: 600 }], gaps: [100] });
+    expect(s.field.runsKept).toBe(true);
+
+    // A block split inside the window: the window grows by it, the blocks after shift.
+    s = step(s, s.state.tr.split(start(s.state.doc, 120) + 3));
+    expect(classes(s)).toEqual({ runs: [{ first: 1, end: 100 }, { first: 151, end: 601 }], gaps: [100] });
+    expect(s.field.runsKept).toBe(false);
+
+    // The caret far below the window: its block is displayed, with the run above it as its gap;
+    // block 0 is no longer the caret's, and the first run reaches the top (the editor's spacer).
+    const far = start(s.state.doc, 400) + 2;
+    s = step(s, s.state.tr.setSelection(TextSelection.create(s.state.doc, far)));
+    expect(classes(s)).toEqual({ runs: [{ first: 0, end: 100 }, { first: 151, end: 400 }, { first: 401, end: 601 }], gaps: [400] });
+  });
+
+  it("goes off when the document becomes short, and maps its window through a deletion before it", () => {
+    let s = step(open(600), moveWindow(open(600).state.tr, { first: 300, end: 350 }));
+    s = step(s, s.state.tr.delete(start(s.state.doc, 10), start(s.state.doc, 60)));
+    expect([s.field.first, s.field.end]).toEqual([250, 300]);
+    expect(classes(s).runs).toEqual([{ first: 1, end: 250 }, { first: 300, end: 550 }]);
+    s = step(s, s.state.tr.delete(start(s.state.doc, 10), start(s.state.doc, 200)));
+    expect(s.field.on).toBe(false);
+    expect(classes(s)).toEqual({ runs: [], gaps: [] });
   });
 });

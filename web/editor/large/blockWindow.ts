@@ -76,7 +76,7 @@ const HIDDEN_CLASS = "lumora-hidden-block";
 const GAP_CLASS = "lumora-gap-block";
 
 /** The window as the editor's state holds it. */
-interface WindowField {
+export interface WindowField {
   on: boolean;
   // The window that follows the screen; the selection's blocks are displayed besides.
   first: number;
@@ -87,9 +87,14 @@ interface WindowField {
   runsKept: boolean;
 }
 
-const OFF: WindowField = { on: false, first: 0, end: 0, shown: [], decorations: DecorationSet.empty, runsKept: false };
+export const OFF: WindowField = { on: false, first: 0, end: 0, shown: [], decorations: DecorationSet.empty, runsKept: false };
 
 const windowKey = new PluginKey<WindowField>("lumora-block-window");
+
+/** `tr`, moving the window to `range`. */
+export function moveWindow(tr: Transaction, range: BlockRange): Transaction {
+  return tr.setMeta(windowKey, range);
+}
 
 /** Index of the top-level block that starts at the block boundary `pos` (the count at the end). */
 function boundaryIndex(doc: Node, pos: number): number {
@@ -115,9 +120,9 @@ function hidingDecorations(doc: Node, shown: BlockRange[]): DecorationSet {
     const current = runs[run];
     if (!current) return;
     if (index >= current.first && index < current.end) {
-      decorations.push(Decoration.node(pos, pos + node.nodeSize, { class: HIDDEN_CLASS }));
+      decorations.push(Decoration.node(pos, pos + node.nodeSize, { class: HIDDEN_CLASS }, { hidden: true }));
     } else if (index === current.end && current.first > 0) {
-      decorations.push(Decoration.node(pos, pos + node.nodeSize, { class: `${GAP_CLASS} ${GAP_CLASS}-${gap++}` }));
+      decorations.push(Decoration.node(pos, pos + node.nodeSize, { class: `${GAP_CLASS} ${GAP_CLASS}-${gap}` }, { gap: gap++ }));
     }
   });
   return DecorationSet.create(doc, decorations);
@@ -128,7 +133,7 @@ function hidingDecorations(doc: Node, shown: BlockRange[]): DecorationSet {
  * (the view then cuts it to the screen), follows the blocks through changes of the document and
  * takes a new range from the view (a transaction's meta).
  */
-function nextField(field: WindowField, state: EditorState, tr: Transaction | null): WindowField {
+export function nextField(field: WindowField, state: EditorState, tr: Transaction | null): WindowField {
   const { doc, selection } = state;
   const count = doc.childCount;
   let { first, end } = field;
@@ -284,7 +289,7 @@ class BlockWindow {
   }
 
   private move(first: number, end: number): void {
-    this.view.dispatch(this.view.state.tr.setMeta(windowKey, { first, end }));
+    this.view.dispatch(moveWindow(this.view.state.tr, { first, end }));
   }
 
   private readonly onScroll = (event?: Event) => {
