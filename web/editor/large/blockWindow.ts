@@ -8,7 +8,8 @@
 // spare the decorations, but WebKit matches them by counting siblings: seconds per key.
 //
 // What is not displayed is out of the engine's reach: its find-in-page and its accessibility
-// tree see the displayed blocks only. Short documents are not windowed at all.
+// tree see the displayed blocks only. Short documents are not windowed at all, nor any document
+// in an engine that pays for every hidden block on each key press (see offscreen.ts).
 import type { Node } from "@milkdown/kit/prose/model";
 import { Plugin, PluginKey, Selection, TextSelection, type EditorState, type Transaction } from "@milkdown/kit/prose/state";
 import { Decoration, DecorationSet, type EditorView } from "@milkdown/kit/prose/view";

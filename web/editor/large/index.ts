@@ -5,7 +5,7 @@ import { Plugin, PluginKey } from "@milkdown/kit/prose/state";
 import { $prose } from "@milkdown/kit/utils";
 import "./large.css";
 import { blockWindow } from "./blockWindow";
-import { markOffscreenBlocks } from "./offscreen";
+import { markOffscreenBlocks, skipsOffscreenBlocks } from "./offscreen";
 import { loadingEnd } from "./loader";
 import type { Newline } from "../blankLines";
 import { documentText } from "../writeBack";
@@ -51,5 +51,6 @@ export function writtenText(crepe: Crepe, newline: Newline): string | null {
 export function useLargeDocuments(editor: Editor): void {
   markOffscreenBlocks();
   useStructurePasses(editor);
-  editor.use([blockSerializer, loadingEnd, draggingPreset, blockWindow]);
+  editor.use([blockSerializer, loadingEnd, draggingPreset]);
+  if (typeof navigator !== "undefined" && skipsOffscreenBlocks(navigator.userAgent)) editor.use(blockWindow);
 }
