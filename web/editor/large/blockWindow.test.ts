@@ -54,18 +54,19 @@ describe("the window in the editor's state", () => {
     const state = EditorState.create({ doc: paragraphs(count) });
     return { state, field: nextField(OFF, state, null) };
   };
-  /** Hidden blocks as runs of indices, and the blocks that carry a run's height, by index. */
+  /** Hidden blocks as runs of indices (those without the displayed class), and the blocks that carry a run's height. */
   const classes = ({ state, field }: { state: EditorState; field: WindowField }) => {
-    const hidden: number[] = [];
+    const shown = new Set<number>();
     const gaps: number[] = [];
     for (const d of field.decorations.find()) {
       const index = state.doc.resolve(d.from).index(0);
-      if (d.spec.hidden) hidden.push(index);
-      else if (d.spec.gap !== undefined) gaps.push(index);
+      if (d.spec.shown) shown.add(index);
+      if (d.spec.gap !== undefined) gaps.push(index);
     }
-    hidden.sort((a, b) => a - b);
     const runs: BlockRange[] = [];
-    for (const i of hidden) {
+    if (!field.on) return { runs, gaps };
+    for (let i = 0; i < state.doc.childCount; i++) {
+      if (shown.has(i)) continue;
       const last = runs[runs.length - 1];
       if (last && last.end === i) last.end++;
       else runs.push({ first: i, end: i + 1 });

@@ -72,7 +72,7 @@ export function hiddenRuns(shown: BlockRange[], count: number): BlockRange[] {
   return runs;
 }
 
-const HIDDEN_CLASS = "lumora-hidden-block";
+const SHOWN_CLASS = "lumora-shown-block";
 // The block after a hidden run between displayed ones; the run's height is its top margin.
 const GAP_CLASS = "lumora-gap-block";
 
@@ -109,23 +109,31 @@ function indexAt(doc: Node, pos: number): number {
 
 const sameRanges = (a: BlockRange[], b: BlockRange[]) => a.length === b.length && a.every((r, i) => r.first === b[i]!.first && r.end === b[i]!.end);
 
-/** The class of every hidden block, and the gap class of each block after a run between displayed ones. */
-function hidingDecorations(doc: Node, shown: BlockRange[]): DecorationSet {
+/**
+ * The class of every displayed block (the rest are hidden), and the gap class of each block after
+ * a hidden run between displayed ones. The displayed blocks carry the class, not the hidden ones:
+ * the editor looks through every top-level decoration for each block it updates, so thousands of
+ * them would cost a key press seconds. A block keeps its class while it stays displayed: the
+ * engine mistypes into a block whose class changed between two key presses.
+ */
+function windowDecorations(doc: Node, shown: BlockRange[]): DecorationSet {
   const count = doc.childCount;
   const runs = hiddenRuns(shown, count);
   const decorations: Decoration[] = [];
-  let run = 0;
+  const gapped = new Set(runs.filter((r) => r.first > 0 && r.end < count).map((r) => r.end));
   let gap = 0;
-  doc.forEach((node, pos, index) => {
-    while (run < runs.length && runs[run]!.end < index) run++;
-    const current = runs[run];
-    if (!current) return;
-    if (index >= current.first && index < current.end) {
-      decorations.push(Decoration.node(pos, pos + node.nodeSize, { class: HIDDEN_CLASS }, { hidden: true }));
-    } else if (index === current.end && current.first > 0) {
-      decorations.push(Decoration.node(pos, pos + node.nodeSize, { class: `${GAP_CLASS} ${GAP_CLASS}-${gap}` }, { gap: gap++ }));
+  let range = 0;
+  let pos = 0;
+  for (let index = 0; index < count && range < shown.length; index++) {
+    const node = doc.child(index);
+    const r = shown[range]!;
+    if (index >= r.first) {
+      const attrs = gapped.has(index) ? { class: `${SHOWN_CLASS} ${GAP_CLASS}-${gap}` } : { class: SHOWN_CLASS };
+      decorations.push(Decoration.node(pos, pos + node.nodeSize, attrs, gapped.has(index) ? { shown: true, gap: gap++ } : { shown: true }));
+      if (index + 1 >= r.end) range++;
     }
-  });
+    pos += node.nodeSize;
+  }
   return DecorationSet.create(doc, decorations);
 }
 
@@ -162,13 +170,15 @@ export function nextField(field: WindowField, state: EditorState, tr: Transactio
   first = Math.max(0, Math.min(first, end - 1));
   const pins = [indexAt(doc, selection.head), indexAt(doc, selection.anchor)];
   const shown = displayedRanges({ first, end }, pins, count);
-  // A change among the displayed blocks leaves the hidden ones as they were: their classes move along.
-  const decorations =
-    field.on && sameRanges(shown, field.shown) && inside
-      ? tr?.docChanged
-        ? field.decorations.map(tr.mapping, doc)
-        : field.decorations
-      : hidingDecorations(doc, shown);
+  // A change among the displayed blocks moves their classes along; a class the change dropped
+  // (a block replaced whole, say) is set anew.
+  let decorations = field.on && sameRanges(shown, field.shown) && inside ? field.decorations : null;
+  if (decorations && tr?.docChanged) {
+    decorations = decorations.map(tr.mapping, doc);
+    const displayed = shown.reduce((n, r) => n + r.end - r.first, 0);
+    if (decorations.find().length !== displayed) decorations = null;
+  }
+  decorations ??= windowDecorations(doc, shown);
   return { on: true, first, end, shown, decorations, runsKept };
 }
 
@@ -444,14 +454,27 @@ class BlockWindow {
     if (index < 0 || index >= this.view.state.doc.childCount) return null;
     // The editor reuses a block's element for an equal block, so elements are told from widgets
     // (a cursor, say) by whether they show a block at all, not by which one.
-    this.widgets ??= [...this.view.dom.children].flatMap((e, i) => ((e as BlockElement).pmViewDesc?.node ? [] : [i]));
     let at = index;
-    for (const widget of this.widgets) {
+    for (const widget of this.widgetIndices()) {
       if (widget > at) break;
       at++;
     }
     const element = this.view.dom.children[at] as BlockElement | undefined;
     return element?.pmViewDesc?.node ? element : null;
+  }
+
+  /** Indices of the editor's child elements that are widgets, found from the start (where they usually are). */
+  private widgetIndices(): number[] {
+    if (this.widgets) return this.widgets;
+    const children = this.view.dom.children;
+    let missing = children.length - this.view.state.doc.childCount;
+    const found: number[] = [];
+    for (let i = 0; i < children.length && missing > 0; i++) {
+      if ((children[i] as BlockElement).pmViewDesc?.node) continue;
+      found.push(i);
+      missing--;
+    }
+    return (this.widgets = found);
   }
 
   private scrollTop(): number {
@@ -490,9 +513,11 @@ class BlockWindow {
     const { doc } = this.view.state;
     const count = doc.childCount;
     const editor = `.ProseMirror[data-block-window="${this.id}"]`;
+    const runs = hiddenRuns(this.field.shown, count);
     const rules: string[] = [
       `${editor} { overflow-anchor: none; }`,
-      `${editor} > .${HIDDEN_CLASS} { display: none !important; }`,
+      // The editor's widgets (a cursor, say) sit among the blocks and stay.
+      `${editor} > :not(.${SHOWN_CLASS}):not(.ProseMirror-widget) { display: none !important; }`,
       // The few screens displayed are laid out whole: blocks skipped by the engine would change
       // height as they near the screen.
       `${editor} > * { content-visibility: visible !important; }`,
@@ -500,7 +525,7 @@ class BlockWindow {
     let before = 0;
     let after = 0;
     let gap = 0;
-    for (const run of hiddenRuns(this.field.shown, count)) {
+    for (const run of runs) {
       const height = this.runHeight(doc, run);
       if (run.first === 0) before = height;
       else if (run.end === count) after = height;
