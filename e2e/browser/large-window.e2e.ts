@@ -193,3 +193,53 @@ describe("a long document on screen", () => {
     expect(shown).toBe(all);
   });
 });
+
+describe("a long document in the program's own page", () => {
+  // The program scrolls its editor in a pane of its own, not the page.
+  let app: BrowserHarness;
+  let appPage: Page;
+  beforeAll(async () => {
+    app = await startBrowser();
+    appPage = await app.openApp({ waitFor: ".stage" });
+    await appPage.setViewportSize({ width: 1100, height: 750 });
+  }, 60_000);
+  afterAll(() => app?.stop());
+
+  it("opens a dropped long file and shows blocks wherever its pane is scrolled", async () => {
+    const dt = await appPage.evaluateHandle((m) => {
+      const dt = new DataTransfer();
+      dt.items.add(new File([m], "long.md", { type: "text/markdown" }));
+      return dt;
+    }, DOCUMENT);
+    await appPage.dispatchEvent(".stage", "drop", { dataTransfer: dt });
+    await appPage.waitForFunction(() => document.querySelector(".pathlabel")?.textContent === "long.md");
+    // Enough of the document in for the window (the rest may still be arriving).
+    await appPage.waitForFunction(() => document.querySelectorAll(".ProseMirror > *").length > 1000, undefined, { timeout: 60_000 });
+    const atMiddle = (fraction: number) =>
+      appPage.evaluate((f) => {
+        const pane = document.querySelector<HTMLElement>(".stage")!;
+        pane.scrollTop = f * (pane.scrollHeight - pane.clientHeight);
+        return new Promise<{ shown: number; all: number; middle: boolean }>((resolve) =>
+          requestAnimationFrame(() =>
+            requestAnimationFrame(() => {
+              const box = pane.getBoundingClientRect();
+              const y = (box.top + box.bottom) / 2;
+              const blocks = [...document.querySelector(".ProseMirror")!.children].filter((e) => e.getClientRects().length > 0);
+              // A block within a margin's reach of the pane's middle.
+              const middle = blocks.some((e) => {
+                const r = e.getBoundingClientRect();
+                return r.top <= y + 100 && r.bottom >= y - 100;
+              });
+              resolve({ shown: blocks.length, all: document.querySelector(".ProseMirror")!.children.length, middle });
+            }),
+          ),
+        );
+      }, fraction);
+    for (const fraction of [0.5, 0.85, 0.2]) {
+      const { shown, all, middle } = await atMiddle(fraction);
+      expect(middle, `at ${fraction}`).toBe(true);
+      expect(shown).toBeLessThan(all / 4);
+    }
+    expect(app.pageErrors(appPage)).toEqual([]);
+  });
+});
