@@ -15,6 +15,7 @@ import { Plugin, PluginKey, Selection, TextSelection, type EditorState, type Tra
 import { Decoration, DecorationSet, type EditorView } from "@milkdown/kit/prose/view";
 import { $prose } from "@milkdown/kit/utils";
 import { changedBlocks } from "./changes";
+import { flushPendingInput } from "./loader";
 
 /** Documents with fewer top-level blocks are displayed whole. */
 export const WINDOW_MIN_BLOCKS = 500;
@@ -300,6 +301,9 @@ class BlockWindow {
   }
 
   private move(first: number, end: number): void {
+    // Typing not yet read would be undone on screen: the update puts the caret back where the
+    // editor last knew it, and the next key lands before the last.
+    flushPendingInput(this.view);
     this.view.dispatch(moveWindow(this.view.state.tr, { first, end }));
   }
 

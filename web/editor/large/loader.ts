@@ -5,6 +5,7 @@ import type { Crepe } from "@milkdown/crepe";
 import { editorViewCtx, parserCtx } from "@milkdown/kit/core";
 import type { Node } from "@milkdown/kit/prose/model";
 import { Plugin, PluginKey, type Transaction } from "@milkdown/kit/prose/state";
+import type { EditorView } from "@milkdown/kit/prose/view";
 import { $prose } from "@milkdown/kit/utils";
 import { pieceKitText, type LoadPlan, type Piece } from "./loadPlan";
 import { blockCaches } from "./serializer";
@@ -47,11 +48,34 @@ interface ViewInternals {
 }
 
 /** Puts typing that the page has seen but the editor has not yet read into the editor's state. */
+export function flushPendingInput(view: EditorView): void {
+  (view as unknown as ViewInternals).domObserver?.flush();
+}
+
+/** `flushPendingInput` for the editor of `crepe`, once it has a view. */
 export function readPendingInput(crepe: Crepe): void {
   try {
-    crepe.editor.action((ctx) => (ctx.get(editorViewCtx) as unknown as ViewInternals).domObserver?.flush());
+    crepe.editor.action((ctx) => flushPendingInput(ctx.get(editorViewCtx)));
   } catch {
     // no view yet
+  }
+}
+
+// How long after a key press the document waits before its next piece goes in.
+const TYPING_PAUSE_MS = 150;
+const lastKeyAt = new WeakMap<HTMLElement, number>();
+const watched = new WeakSet<HTMLElement>();
+
+function watchKeys(crepe: Crepe): void {
+  try {
+    crepe.editor.action((ctx) => {
+      const dom = ctx.get(editorViewCtx).dom;
+      if (watched.has(dom)) return;
+      watched.add(dom);
+      dom.addEventListener("keydown", () => lastKeyAt.set(dom, performance.now()), { capture: true });
+    });
+  } catch {
+    // no view yet: nothing typed yet either
   }
 }
 
@@ -77,6 +101,7 @@ export class DocumentLoader {
       this.stopped = true;
       return;
     }
+    watchKeys(crepe);
     this.schedule();
   }
 
@@ -143,6 +168,8 @@ export class DocumentLoader {
       // Not in the middle of a composition; and typing the page has seen goes into the state
       // first, or the view would put the caret back where the state still has it.
       if (internals.composing) return;
+      // Nor between the keys of a burst of typing: they come first.
+      if (performance.now() - (lastKeyAt.get(view.dom) ?? -Infinity) < TYPING_PAUSE_MS) return;
       internals.domObserver?.flush();
       const { doc } = view.state;
       const at = loadingKey.getState(view.state) ?? doc.content.size;
