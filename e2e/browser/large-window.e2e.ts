@@ -2,10 +2,9 @@
 // rest stand in as spacers. What the screen shows, where the caret types, what the document's
 // ends and a wide selection do, and what prints must be as if every block were displayed.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { rmSync } from "node:fs";
 import type { Page } from "playwright-core";
 import { startBrowser, type BrowserHarness } from "../support/browser";
-import { buildLargeHarness } from "../../web/editor/large/harness/build";
+import { openLargeHarness, type LargeHarness } from "../support/largeHarness";
 // @ts-expect-error plain JavaScript module shared with the benchmark
 import { generateDocument } from "../../bench/large-docs/generate.mjs";
 
@@ -19,21 +18,14 @@ type Api = {
 };
 declare const window: { largeTest: Api } & Window;
 
-let h: BrowserHarness;
-let dist: string;
+let harness: LargeHarness;
 let page: Page;
 
 beforeAll(async () => {
-  dist = await buildLargeHarness();
-  h = await startBrowser({ dist });
-  page = await h.newPage();
-  await page.setViewportSize({ width: 1000, height: 700 });
-  await page.goto(h.baseUrl + "/", { waitUntil: "load" });
+  harness = await openLargeHarness({ width: 1000, height: 700 });
+  page = harness.page;
 }, 120_000);
-afterAll(async () => {
-  await h?.stop();
-  if (dist) rmSync(dist, { recursive: true, force: true });
-});
+afterAll(() => harness?.close());
 
 const DOCUMENT = generateDocument(100_000) as string;
 const WITHOUT_CODE = (generateDocument(150_000) as string).replace(/^```[^\n]*\n[\s\S]*?^```\n\n?/gm, "").replace(/^\$\$\n[\s\S]*?^\$\$\n\n?/gm, "");

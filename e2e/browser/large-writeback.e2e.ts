@@ -4,10 +4,8 @@
 // neighbours; and the program's list-label and heading-id passes, which look
 // only at what changed, leave nothing that the kit's whole-document passes would change.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { rmSync } from "node:fs";
 import type { Page } from "playwright-core";
-import { startBrowser, type BrowserHarness } from "../support/browser";
-import { buildLargeHarness } from "../../web/editor/large/harness/build";
+import { openLargeHarness, type LargeHarness } from "../support/largeHarness";
 // @ts-expect-error plain JavaScript module shared with the benchmark
 import { generateDocument } from "../../bench/large-docs/generate.mjs";
 
@@ -21,20 +19,14 @@ type Api = {
 };
 declare const window: { largeTest: Api };
 
-let h: BrowserHarness;
-let dist: string;
+let harness: LargeHarness;
 let page: Page;
 
 beforeAll(async () => {
-  dist = await buildLargeHarness();
-  h = await startBrowser({ dist });
-  page = await h.newPage();
-  await page.goto(h.baseUrl + "/", { waitUntil: "load" });
+  harness = await openLargeHarness();
+  page = harness.page;
 }, 120_000);
-afterAll(async () => {
-  await h?.stop();
-  if (dist) rmSync(dist, { recursive: true, force: true });
-});
+afterAll(() => harness?.close());
 
 // Opens a document and waits until all of it has arrived.
 const open = (markdown: string) =>
