@@ -129,8 +129,10 @@ function windowDecorations(doc: Node, shown: BlockRange[]): DecorationSet {
     const node = doc.child(index);
     const r = shown[range]!;
     if (index >= r.first) {
-      const attrs = gapped.has(index) ? { class: `${SHOWN_CLASS} ${GAP_CLASS}-${gap}` } : { class: SHOWN_CLASS };
-      decorations.push(Decoration.node(pos, pos + node.nodeSize, attrs, gapped.has(index) ? { shown: true, gap: gap++ } : { shown: true }));
+      const decoration = gapped.has(index)
+        ? Decoration.node(pos, pos + node.nodeSize, { class: `${SHOWN_CLASS} ${GAP_CLASS}-${gap}` }, { shown: true, gap: gap++ })
+        : Decoration.node(pos, pos + node.nodeSize, { class: SHOWN_CLASS }, { shown: true });
+      decorations.push(decoration);
       if (index + 1 >= r.end) range++;
     }
     pos += node.nodeSize;
@@ -286,7 +288,8 @@ class BlockWindow {
       const { doc, selection } = this.view.state;
       const index = indexAt(doc, selection.head);
       if (!field.on || (index >= field.first && index < field.end)) return;
-      const screen = Math.max(200, this.viewport().bottom - this.viewport().top);
+      const vp = this.viewport();
+      const screen = Math.max(200, vp.bottom - vp.top);
       const around = (direction: 1 | -1) => {
         let at = index;
         for (let height = 0; height < 2 * screen && at + direction >= 0 && at + direction < doc.childCount; ) {
@@ -324,8 +327,8 @@ class BlockWindow {
 
   /**
    * Keeps the screen still through late changes of height above it (the kit's code blocks build
-   * their editors as they near the screen, images load): the block held at the top of the screen
-   * must have moved by the scroll since, and by nothing else. The engine's own scroll anchoring
+   * their editors as they near the screen, images load): the block the screen is held by (see
+   * `displayedOnScreen`) must have moved by the scroll since, and by nothing else. The engine's own scroll anchoring
    * is off in the window, as it fights the spacers.
    */
   private settle(): void {

@@ -63,15 +63,15 @@ export function readPendingInput(crepe: Crepe): void {
 
 // How long after a key press the document waits before its next piece goes in.
 const TYPING_PAUSE_MS = 150;
+// When each watched editor last saw a key press (-Infinity: none yet).
 const lastKeyAt = new WeakMap<HTMLElement, number>();
-const watched = new WeakSet<HTMLElement>();
 
 function watchKeys(crepe: Crepe): void {
   try {
     crepe.editor.action((ctx) => {
       const dom = ctx.get(editorViewCtx).dom;
-      if (watched.has(dom)) return;
-      watched.add(dom);
+      if (lastKeyAt.has(dom)) return;
+      lastKeyAt.set(dom, -Infinity);
       dom.addEventListener("keydown", () => lastKeyAt.set(dom, performance.now()), { capture: true });
     });
   } catch {
@@ -170,7 +170,7 @@ export class DocumentLoader {
       if (internals.composing) return;
       // Nor between the keys of a burst of typing: they come first.
       if (performance.now() - (lastKeyAt.get(view.dom) ?? -Infinity) < TYPING_PAUSE_MS) return;
-      internals.domObserver?.flush();
+      flushPendingInput(view);
       const { doc } = view.state;
       const at = loadingKey.getState(view.state) ?? doc.content.size;
       const nodes: Node[] = [];
