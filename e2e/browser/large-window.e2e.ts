@@ -54,6 +54,9 @@ const displayed = () =>
     return { shown: blocks.filter((e) => e.getClientRects().length > 0).length, all: blocks.length };
   });
 
+/** How many top-level blocks stand in for blocks not built yet. */
+const unbuilt = () => page.evaluate(() => document.querySelectorAll(".ProseMirror > .lumora-unbuilt-block").length);
+
 /**
  * The displayed top-level block at the middle of the screen (or just below it, past a margin),
  * with its top; null when a spacer fills the middle.
@@ -66,7 +69,8 @@ const blockAtMiddle = () =>
       if (element.getClientRects().length === 0) continue;
       const r = element.getBoundingClientRect();
       if (r.bottom <= middle) continue;
-      return r.top < middle + 100 ? { index, top: r.top } : null;
+      // A block displayed is built, not a stand-in.
+      return r.top < middle + 100 && !element.classList.contains("lumora-unbuilt-block") ? { index, top: r.top } : null;
     }
     return null;
   });
@@ -179,10 +183,20 @@ describe("a long document on screen", () => {
     }
   });
 
-  it("prints every block", async () => {
+  it("prints every block, built, and cuts the window again after printing", async () => {
+    // Far blocks are not built until they are displayed.
+    expect(await unbuilt()).toBeGreaterThan(100);
+    const before = await page.evaluate(() => window.largeTest.markdown());
+    await page.evaluate(() => window.dispatchEvent(new Event("beforeprint")));
     await page.emulateMedia({ media: "print" });
     const { shown, all } = await displayed();
     expect(shown).toBe(all);
+    expect(await unbuilt()).toBe(0);
+    await page.emulateMedia({ media: "screen" });
+    await page.evaluate(() => window.dispatchEvent(new Event("afterprint")));
+    await frames(2);
+    expect((await displayed()).shown).toBeLessThan(all / 4);
+    expect(await page.evaluate(() => window.largeTest.markdown())).toBe(before);
   });
 });
 

@@ -93,6 +93,14 @@ export const OFF: WindowField = { on: false, first: 0, end: 0, shown: [], decora
 
 const windowKey = new PluginKey<WindowField>("lumora-block-window");
 
+/**
+ * Whether a top-level block with the decorations `outer` is hidden by the window (the displayed
+ * ones carry the window's class).
+ */
+export function blockHidden(state: EditorState, outer: readonly Decoration[]): boolean {
+  return Boolean(windowKey.getState(state)?.on) && !outer.some((d) => (d.spec as { shown?: boolean }).shown);
+}
+
 /** `tr`, moving the window to `range`. */
 export function moveWindow(tr: Transaction, range: BlockRange): Transaction {
   return tr.setMeta(windowKey, range);
@@ -220,12 +228,16 @@ class BlockWindow {
     window.addEventListener("resize", this.onScroll, { passive: true });
     this.resizes = new ResizeObserver(this.onResize);
     this.resizes.observe(view.dom);
+    window.addEventListener("beforeprint", this.onBeforePrint);
+    window.addEventListener("afterprint", this.onAfterPrint);
     this.update(null);
   }
 
   destroy(): void {
     document.removeEventListener("scroll", this.onScroll, { capture: true });
     window.removeEventListener("resize", this.onScroll);
+    window.removeEventListener("beforeprint", this.onBeforePrint);
+    window.removeEventListener("afterprint", this.onAfterPrint);
     this.resizes.disconnect();
     cancelAnimationFrame(this.measureFrame);
     cancelAnimationFrame(this.checkFrame);
@@ -317,6 +329,18 @@ class BlockWindow {
     this.settle();
     this.fitToScreen(false);
     this.hold();
+  };
+
+  // Printing lays out every block (the hiding rules hold on screen only), so every block must be
+  // built first: the window takes in the whole document until the print is over.
+  private readonly onBeforePrint = () => {
+    const field = this.field;
+    if (!field.on || (field.first === 0 && field.end === this.view.state.doc.childCount)) return;
+    this.move(0, this.view.state.doc.childCount);
+  };
+
+  private readonly onAfterPrint = () => {
+    if (this.field.on) this.fitToScreen(true);
   };
 
   private readonly onResize = () => {

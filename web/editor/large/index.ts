@@ -5,6 +5,7 @@ import { Plugin, PluginKey } from "@milkdown/kit/prose/state";
 import { $prose } from "@milkdown/kit/utils";
 import "./large.css";
 import { blockWindow } from "./blockWindow";
+import { deferredViews } from "./deferredViews";
 import { markOffscreenBlocks, skipsOffscreenBlocks } from "./offscreen";
 import { loadingEnd } from "./loader";
 import type { Newline } from "../blankLines";
@@ -52,5 +53,5 @@ export function useLargeDocuments(editor: Editor): void {
   markOffscreenBlocks();
   useStructurePasses(editor);
   editor.use([blockSerializer, loadingEnd, draggingPreset]);
-  if (typeof navigator !== "undefined" && skipsOffscreenBlocks(navigator.userAgent)) editor.use(blockWindow);
+  if (typeof navigator !== "undefined" && skipsOffscreenBlocks(navigator.userAgent)) editor.use([blockWindow, deferredViews]);
 }

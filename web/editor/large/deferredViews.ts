@@ -1,0 +1,56 @@
+// A top-level block the window hides is not built at all until it is first displayed: the
+// editor draws an empty element in its place. Built, a block costs its whole DOM and the kit's
+// views inside it (a small app per list item, per image, per table); in a document of several
+// megabytes that was most of the time to open it, for blocks nobody may ever scroll to. A block
+// once built stays built, hidden by the window's style sheet like any other.
+import type { Node } from "@milkdown/kit/prose/model";
+import type { Decoration, EditorView, NodeView, NodeViewConstructor } from "@milkdown/kit/prose/view";
+import { EditorStateReady, editorViewTimerCtx, nodeViewCtx, schemaCtx } from "@milkdown/kit/core";
+import { addTimer } from "@milkdown/kit/utils";
+import { blockHidden } from "./blockWindow";
+
+/** The stand-in of a hidden block: an empty element, until the block is displayed or the window goes off. */
+function standIn(node: Node, view: EditorView): NodeView {
+  const dom = document.createElement("div");
+  dom.className = "lumora-unbuilt-block";
+  return {
+    dom,
+    // Returning false makes the editor build the block anew, through `deferred` again.
+    update: (next, outer) => next.type === node.type && blockHidden(view.state, outer),
+    ignoreMutation: () => true,
+  };
+}
+
+/**
+ * `view`, or the editor's own drawing where it is undefined, for a block that is displayed; a
+ * stand-in for a top-level block that is hidden.
+ */
+export function deferred(own: NodeViewConstructor | undefined): NodeViewConstructor {
+  return (current, view, getPos, outer: readonly Decoration[], inner) => {
+    if (blockHidden(view.state, outer)) {
+      const pos = getPos();
+      if (pos !== undefined && view.state.doc.resolve(pos).depth === 0) return standIn(current, view);
+    }
+    // Null lets the editor draw the block from its schema, as it would without this wrapper.
+    return own ? own(current, view, getPos, outer, inner) : (null as unknown as NodeView);
+  };
+}
+
+/**
+ * Wraps the view of every block type once the kit has registered its own views (they are all
+ * registered as soon as the schema is; the editor is built only after this timer is done).
+ */
+export const deferredViews = addTimer(
+  async (ctx) => {
+    await ctx.wait(EditorStateReady);
+    const schema = ctx.get(schemaCtx);
+    const own = new Map(ctx.get(nodeViewCtx));
+    const wrapped = new Map<string, NodeViewConstructor>();
+    for (const type of Object.values(schema.nodes)) {
+      if (!type.isInline && type !== schema.topNodeType) wrapped.set(type.name, deferred(own.get(type.name)));
+    }
+    ctx.update(nodeViewCtx, (entries) => [...entries.filter(([name]) => !wrapped.has(name)), ...wrapped]);
+  },
+  editorViewTimerCtx,
+  "lumora-deferred-views",
+);
