@@ -205,7 +205,12 @@ let windows = 0;
 /** The window's side in the page: spacers, heights, following the screen. */
 class BlockWindow {
   private readonly id = String(++windows);
-  private readonly sheet = document.createElement("style");
+  // The rules that hide blocks, set once; and the sizes of the hidden runs, rewritten as they
+  // change. Apart, because a rewritten sheet restyles every element its rules could match: for
+  // the hiding rule that is every block (a tenth of a second per change in 100,000 blocks), for
+  // the size rules only the editor and its gap blocks.
+  private readonly rules = document.createElement("style");
+  private readonly sizes = document.createElement("style");
   private readonly heights = new WeakMap<Node, number>();
   private readonly kinds = new Map<string, { total: number; count: number }>();
   // Estimated heights of hidden runs, kept while the blocks they hold stay as they are.
@@ -219,11 +224,11 @@ class BlockWindow {
   // Indices of the editor's child elements that are widgets, not blocks (found when needed).
   private widgets: number[] | null = null;
   private readonly resizes: ResizeObserver;
-  private written = "";
+  private written = { rules: "", sizes: "" };
 
   constructor(private readonly view: EditorView) {
     view.dom.dataset.blockWindow = this.id;
-    document.head.append(this.sheet);
+    document.head.append(this.rules, this.sizes);
     document.addEventListener("scroll", this.onScroll, { capture: true, passive: true });
     window.addEventListener("resize", this.onScroll, { passive: true });
     this.resizes = new ResizeObserver(this.onResize);
@@ -242,7 +247,8 @@ class BlockWindow {
     cancelAnimationFrame(this.measureFrame);
     cancelAnimationFrame(this.checkFrame);
     cancelAnimationFrame(this.revealFrame);
-    this.sheet.remove();
+    this.rules.remove();
+    this.sizes.remove();
     delete this.view.dom.dataset.blockWindow;
   }
 
@@ -261,7 +267,8 @@ class BlockWindow {
     this.widgets = null;
     const field = this.field;
     if (!field.on) {
-      this.write("");
+      this.write("rules", "");
+      this.write("sizes", "");
       return;
     }
     if (!field.runsKept) this.runHeights.clear();
@@ -544,33 +551,35 @@ class BlockWindow {
     const { doc } = this.view.state;
     const count = doc.childCount;
     const editor = `.ProseMirror[data-block-window="${this.id}"]`;
-    const runs = hiddenRuns(this.field.shown, count);
-    const rules: string[] = [
+    const rules = [
       `${editor} { overflow-anchor: none; }`,
       // The editor's widgets (a cursor, say) sit among the blocks and stay.
       `${editor} > :not(.${SHOWN_CLASS}):not(.ProseMirror-widget) { display: none !important; }`,
       // The few screens displayed are laid out whole: blocks skipped by the engine would change
       // height as they near the screen.
       `${editor} > * { content-visibility: visible !important; }`,
+      `${editor}::before, ${editor}::after { content: ""; display: block; }`,
     ];
+    this.write("rules", `@media screen {\n${rules.join("\n")}\n}\n`);
+    const sizes: string[] = [];
     let before = 0;
     let after = 0;
     let gap = 0;
-    for (const run of runs) {
+    for (const run of hiddenRuns(this.field.shown, count)) {
       const height = this.runHeight(doc, run);
       if (run.first === 0) before = height;
       else if (run.end === count) after = height;
-      else rules.push(`${editor} > .${GAP_CLASS}-${gap++} { margin-top: ${height}px !important; }`);
+      else sizes.push(`${editor} > .${GAP_CLASS}-${gap++} { margin-top: ${height}px !important; }`);
     }
-    rules.push(`${editor}::before { content: ""; display: block; height: ${before}px; }`);
-    rules.push(`${editor}::after { content: ""; display: block; height: ${after}px; }`);
-    this.write(`@media screen {\n${rules.join("\n")}\n}\n`);
+    sizes.push(`${editor}::before { height: ${before}px; }`);
+    sizes.push(`${editor}::after { height: ${after}px; }`);
+    this.write("sizes", `@media screen {\n${sizes.join("\n")}\n}\n`);
   }
 
-  private write(css: string): void {
-    if (css === this.written) return;
-    this.written = css;
-    this.sheet.textContent = css;
+  private write(sheet: "rules" | "sizes", css: string): void {
+    if (css === this.written[sheet]) return;
+    this.written[sheet] = css;
+    this[sheet].textContent = css;
   }
 
   private scheduleMeasure(): void {

@@ -21,6 +21,33 @@ function standIn(node: Node, view: EditorView): NodeView {
   };
 }
 
+// Where each top-level block of a document starts, in order. Resolving a position walks the
+// blocks before it, which for every stand-in of a long document would be quadratic.
+const starts = new WeakMap<Node, Int32Array>();
+
+function startsTopLevelBlock(doc: Node, pos: number): boolean {
+  let list = starts.get(doc);
+  if (!list) {
+    list = new Int32Array(doc.childCount);
+    let at = 0;
+    for (let i = 0; i < doc.childCount; i++) {
+      list[i] = at;
+      at += doc.child(i).nodeSize;
+    }
+    starts.set(doc, list);
+  }
+  let low = 0;
+  let high = list.length - 1;
+  while (low <= high) {
+    const middle = (low + high) >> 1;
+    const value = list[middle]!;
+    if (value === pos) return true;
+    if (value < pos) low = middle + 1;
+    else high = middle - 1;
+  }
+  return false;
+}
+
 /**
  * `view`, or the editor's own drawing where it is undefined, for a block that is displayed; a
  * stand-in for a top-level block that is hidden.
@@ -29,7 +56,7 @@ export function deferred(own: NodeViewConstructor | undefined): NodeViewConstruc
   return (current, view, getPos, outer: readonly Decoration[], inner) => {
     if (blockHidden(view.state, outer)) {
       const pos = getPos();
-      if (pos !== undefined && view.state.doc.resolve(pos).depth === 0) return standIn(current, view);
+      if (pos !== undefined && startsTopLevelBlock(view.state.doc, pos)) return standIn(current, view);
     }
     // Null lets the editor draw the block from its schema, as it would without this wrapper.
     return own ? own(current, view, getPos, outer, inner) : (null as unknown as NodeView);
