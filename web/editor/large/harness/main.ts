@@ -217,68 +217,84 @@ let observer: PerformanceObserver | null = null;
 let keyLatencies: number[] = [];
 let openedAt = 0;
 let listening = false;
-let heartbeat = false;
+let busy: Task[] = [];
+let heartbeat = 0;
+let lastBeat = 0;
 
 const bench = {
   /** Starts opening a generated document of about `bytes`; poll `status` for the figures. */
   start(which: Kind, bytes: number) {
     const markdown = generateDocument(bytes) as string;
     tasks = [];
+    busy = [];
     observer?.disconnect();
-    heartbeat = false;
     if (PerformanceObserver.supportedEntryTypes?.includes("longtask")) {
       observer = new PerformanceObserver((list) => {
         for (const e of list.getEntries()) tasks.push({ start: e.startTime, end: e.startTime + e.duration });
       });
       observer.observe({ type: "longtask", buffered: false });
-    } else {
-      // Engines without long-task entries (WebKit): a 10 ms timer whose late runs show the
-      // main thread's busy stretches.
-      heartbeat = true;
-      let last = performance.now();
-      const beat = () => {
-        const now = performance.now();
-        if (now - last > 60) tasks.push({ start: last + 10, end: now });
-        last = now;
-        if (heartbeat) setTimeout(beat, 10);
-      };
-      setTimeout(beat, 10);
     }
+    // A 10 ms timer whose late runs show the main thread's busy stretches at once (long-task
+    // entries arrive some time after their task), and stand for them where the engine has none
+    // (WebKit).
+    const beating = ++heartbeat;
+    lastBeat = performance.now();
+    const beat = () => {
+      const now = performance.now();
+      if (now - lastBeat > 60) busy.push({ start: lastBeat + 10, end: now });
+      lastBeat = now;
+      if (heartbeat === beating) setTimeout(beat, 10);
+    };
+    setTimeout(beat, 10);
     const f: OpenFigures = { bytes: markdown.length, blocks: 0, firstScreen: null, created: null, settled: null, longest: 0, error: null };
     figures = f;
-    const t0 = performance.now();
-    openedAt = t0;
-    // The first frame that shows the editor's text.
-    const watch = () => {
-      const editable = document.querySelector("#editor .ProseMirror[contenteditable=true]");
-      if (editable && editable.childElementCount > 0) f.firstScreen = performance.now() - t0;
-      else requestAnimationFrame(watch);
-    };
-    requestAnimationFrame(watch);
-    api
-      .open(which, markdown)
-      .then(() => api.loaded())
-      .then(() => {
-        f.created = performance.now() - t0;
-        f.blocks = api.blocks();
-      })
-      .catch((e: unknown) => {
-        f.error = String(e);
-      });
+    openedAt = 0;
+    // The opening starts in a task of its own: making up the document is not part of it.
+    setTimeout(() => {
+      const t0 = performance.now();
+      openedAt = t0;
+      // The first frame that shows the editor's text.
+      const watch = () => {
+        const editable = document.querySelector("#editor .ProseMirror[contenteditable=true]");
+        if (editable && editable.childElementCount > 0) f.firstScreen = performance.now() - t0;
+        else requestAnimationFrame(watch);
+      };
+      requestAnimationFrame(watch);
+      api
+        .open(which, markdown)
+        .then(() => api.loaded())
+        .then(() => {
+          f.created = performance.now() - t0;
+          f.blocks = api.blocks();
+        })
+        .catch((e: unknown) => {
+          f.error = String(e);
+        });
+    }, 0);
     return f.bytes;
   },
   /**
-   * The figures so far. The page counts as settled once it has had no long task for a second
-   * after the editor was created; `settled` is then the end of the last long task (or creation).
+   * The figures so far. The page counts as settled once its main thread has been free for a
+   * second after the editor was created; `settled` is then the end of the last busy stretch (or
+   * creation).
    */
   status(): OpenFigures | null {
     const f = figures;
-    if (!f) return null;
-    f.longest = tasks.reduce((m, t) => Math.max(m, t.end - t.start), 0);
+    if (!f || openedAt === 0) return f;
+    // Only the opening's share of the tasks (the one that made up the document ends as it starts).
+    // A busy stretch that has just ended, before the timer could run.
+    const now = performance.now();
+    const stretches = heartbeat > 0 && now - lastBeat > 60 ? [...busy, { start: lastBeat + 10, end: now }] : busy;
+    const opening = (observer ? tasks : stretches).filter((t) => t.end > openedAt).map((t) => ({ start: Math.max(t.start, openedAt), end: t.end }));
+    f.longest = opening.reduce((m, t) => Math.max(m, t.end - t.start), 0);
     if (f.created !== null && f.settled === null) {
-      const lastEnd = tasks.length ? tasks[tasks.length - 1]!.end - openedAt : 0;
+      const lastEnd = Math.max(0, ...[...opening, ...stretches].map((t) => t.end - openedAt));
       const quietSince = Math.max(lastEnd, f.created);
-      if (performance.now() - openedAt - quietSince > 1000) f.settled = quietSince;
+      if (now - openedAt - quietSince > 1000) {
+        f.settled = quietSince;
+        // The timer stops: it would only weigh on the typing measured next.
+        heartbeat++;
+      }
     }
     return f;
   },
