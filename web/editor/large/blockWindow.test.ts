@@ -81,6 +81,16 @@ describe("the window in the editor's state", () => {
     expect(classes(long)).toEqual({ runs: [], gaps: [] });
   });
 
+  it("comes on as blocks arrive at the end with only those hidden; a change elsewhere displays everything", () => {
+    const short = open(450);
+    const more = paragraphs(100).content;
+    const appended = step(short, short.state.tr.insert(short.state.doc.content.size, more));
+    expect(appended.field.on).toBe(true);
+    expect(classes(appended)).toEqual({ runs: [{ first: 450, end: 550 }], gaps: [] });
+    const inserted = step(short, short.state.tr.insert(start(short.state.doc, 200), more));
+    expect(classes(inserted)).toEqual({ runs: [], gaps: [] });
+  });
+
   it("hides what lies outside the window and the selection, through typing, splitting and a far selection", () => {
     let s = step(open(600), moveWindow(open(600).state.tr, { first: 100, end: 150 }));
     // The caret sits in block 0, which stays displayed; the run between carries its height on block 100.

@@ -150,8 +150,8 @@ function windowDecorations(doc: Node, shown: BlockRange[]): DecorationSet {
 
 /**
  * The window after a transaction. It comes on at `WINDOW_MIN_BLOCKS` with every block displayed
- * (the view then cuts it to the screen), follows the blocks through changes of the document and
- * takes a new range from the view (a transaction's meta).
+ * but those just added at the end (the view then cuts it to the screen), follows the blocks
+ * through changes of the document and takes a new range from the view (a transaction's meta).
  */
 export function nextField(field: WindowField, state: EditorState, tr: Transaction | null): WindowField {
   const { doc, selection } = state;
@@ -163,6 +163,10 @@ export function nextField(field: WindowField, state: EditorState, tr: Transactio
     if (count < WINDOW_MIN_BLOCKS) return OFF;
     first = 0;
     end = count;
+    // Blocks added at the end (the rest of a document arriving) are hidden from the start, so
+    // they are not all built only for the view to cut the window to the screen right after.
+    const change = tr?.docChanged ? changedBlocks(tr.before, doc) : null;
+    if (change && boundaryIndex(doc, change.to) >= count - 1) end = Math.max(1, boundaryIndex(doc, change.from));
   } else if (count < WINDOW_OFF_BLOCKS) {
     return OFF;
   } else if (tr?.getMeta(windowKey)) {

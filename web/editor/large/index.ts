@@ -1,8 +1,9 @@
 // The pieces that keep large documents as quick to open and edit as small ones.
 import type { Crepe } from "@milkdown/crepe";
-import { editorViewCtx, type Editor } from "@milkdown/kit/core";
+import type { SliceType, TimerType } from "@milkdown/kit/ctx";
+import { editorStateTimerCtx, editorViewCtx, editorViewTimerCtx, type Editor } from "@milkdown/kit/core";
 import { Plugin, PluginKey } from "@milkdown/kit/prose/state";
-import { $prose } from "@milkdown/kit/utils";
+import { $prose, addTimer } from "@milkdown/kit/utils";
 import "./large.css";
 import { blockWindow } from "./blockWindow";
 import { deferredViews } from "./deferredViews";
@@ -48,10 +49,18 @@ export function writtenText(crepe: Crepe, newline: Newline): string | null {
   }
 }
 
+// The kit builds its editor in one go, well over the time of a frame: it reads the document,
+// then builds the view with every block and the views of its features. The reading and the view
+// each wait for a timer that lets a frame (and any input) through first.
+const breakBefore = (timers: SliceType<TimerType[], string>, name: string) =>
+  addTimer(() => new Promise<void>((resolve) => setTimeout(resolve, 0)), timers, name);
+const breakBeforeReading = breakBefore(editorStateTimerCtx, "lumora-break-before-reading");
+const breakBeforeView = breakBefore(editorViewTimerCtx, "lumora-break-before-view");
+
 /** Adds the large-document pieces to an editor that has not been created yet. */
 export function useLargeDocuments(editor: Editor): void {
   markOffscreenBlocks();
   useStructurePasses(editor);
-  editor.use([blockSerializer, loadingEnd, draggingPreset]);
+  editor.use([blockSerializer, loadingEnd, draggingPreset, breakBeforeReading, breakBeforeView]);
   if (typeof navigator !== "undefined" && skipsOffscreenBlocks(navigator.userAgent)) editor.use([blockWindow, deferredViews]);
 }
