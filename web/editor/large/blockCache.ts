@@ -9,7 +9,7 @@
 // - an empty paragraph is written as "<br />" except when it is the editor's last block; whether a
 //   unit holds that block is part of its cache key.
 import type { Node, Schema } from "@milkdown/kit/prose/model";
-import { SegmentCache, type BlockText } from "./segments";
+import { SegmentCache, runAt, spliced, type BlockText } from "./segments";
 
 const LIST_TYPES = new Set(["bullet_list", "ordered_list"]);
 // Written after each unit so that the unit's own text ends exactly where the join begins.
@@ -21,6 +21,23 @@ interface Entry extends BlockText {
   holdsLast: boolean;
 }
 
+// The document that the last document text was written for, with the child index of each of its
+// units' first block (the units themselves are the segment cache's blocks).
+interface Written {
+  doc: Node;
+  last: Node | null;
+  unitStarts: number[];
+}
+
+// The units that a new document rewrites: those in [from, to) of the last document become the
+// units of the new document's children [childFrom, childTo).
+interface Rewrite {
+  from: number;
+  to: number;
+  childFrom: number;
+  childTo: number;
+}
+
 export interface BlockCacheStats {
   /** Units written afresh by the last call. */
   written: number;
@@ -30,7 +47,8 @@ export interface BlockCacheStats {
 
 export class BlockCache {
   private cache = new Map<Node, Entry>();
-  private segments = new SegmentCache();
+  private segments = new SegmentCache<Entry>();
+  private written: Written | null = null;
   readonly stats: BlockCacheStats = { written: 0, reused: 0 };
 
   /**
@@ -46,8 +64,11 @@ export class BlockCache {
 
   serialize(doc: Node): string {
     if (doc.type !== this.schema.topNodeType || doc.childCount === 0) return this.full(doc);
-    const entries = this.walk(doc);
-    if (entries === null) return this.full(doc);
+    const walked = this.walk(doc, 0, doc.childCount, this.lastBlock());
+    if (walked === null) return this.full(doc);
+    const { entries } = walked;
+    this.count(walked.written, entries.length);
+    this.prune(entries);
     let result = entries.map((e) => e.text).join("\n\n");
     const end = result.charCodeAt(result.length - 1);
     if (result && end !== 10 && end !== 13) result += "\n";
@@ -57,11 +78,32 @@ export class BlockCache {
   /**
    * The document text with LF line ends (as `documentText` gives it for the serialisation),
    * converted segment by segment; null when only a conversion of the whole text can give it.
+   * Only the units and segments that differ from the last document's are written and
+   * converted again; the rest of the text is taken from the last one.
    */
   documentText(doc: Node): string | null {
     if (doc.type !== this.schema.topNodeType || doc.childCount === 0) return null;
-    const entries = this.walk(doc);
-    return entries === null ? null : this.segments.documentText(entries);
+    const last = this.lastBlock();
+    const rewrite = this.rewrite(doc, last);
+    if (rewrite === null) {
+      this.written = { ...this.written!, doc, last };
+      this.count(0, this.segments.blocks.length);
+      return this.segments.text;
+    }
+    const walked = this.walk(doc, rewrite.childFrom, rewrite.childTo, last);
+    if (walked === null) return null;
+    const text = this.segments.replace(rewrite.from, rewrite.to, walked.entries);
+    if (text === null) return null;
+    // The units after the rewritten ones keep their blocks, moved by the change in their number.
+    const previous = this.written;
+    const unitStarts = spliced(previous?.unitStarts ?? [], rewrite.from, rewrite.to, walked.starts);
+    const shift = previous ? doc.childCount - previous.doc.childCount : 0;
+    if (shift !== 0) for (let k = rewrite.from + walked.starts.length; k < unitStarts.length; k++) unitStarts[k]! += shift;
+    this.written = { doc, last, unitStarts };
+    const entries = this.segments.blocks;
+    this.count(walked.written, entries.length);
+    this.prune(entries);
+    return text;
   }
 
   /**
@@ -71,30 +113,75 @@ export class BlockCache {
   prime(doc: Node, from = 0, to = doc.content.size): void {
     if (doc.type !== this.schema.topNodeType || doc.childCount === 0) return;
     const last = this.lastBlock();
-    for (const unit of units(doc, from, to)) this.entryFor(unit, last);
+    const [first, end] = childrenBetween(doc, from, to);
+    for (const unit of units(doc, first, end)) this.entryFor(unit.nodes, last);
   }
 
-  // The document's units in order (cached or written now), or null when a unit could not be
-  // written on its own.
-  private walk(doc: Node): Entry[] | null {
-    const last = this.lastBlock();
+  // Which units of the last document `doc` rewrites: those from the first top-level block that
+  // is not the very same object to the last one, widened to whole units; null when there are
+  // none. Everything, the first time.
+  private rewrite(doc: Node, last: Node | null): Rewrite | null {
+    const written = this.written;
+    if (written === null) return { from: 0, to: this.segments.blocks.length, childFrom: 0, childTo: doc.childCount };
+    const before = written.doc;
+    if (doc === before && last === written.last) return null;
+    // Whether a unit holds the last block is part of its text: when the last block is another
+    // one, the old and the new one are rewritten wherever they are.
+    const lastMoved = last !== written.last;
+    const kept = (node: Node, old: Node) => node === old && !(lastMoved && (node === last || node === written.last));
+    const count = doc.childCount;
+    const oldCount = before.childCount;
+    const limit = Math.min(count, oldCount);
+    let head = 0;
+    while (head < limit && kept(doc.child(head), before.child(head))) head++;
+    let tail = 0;
+    while (tail < limit - head && kept(doc.child(count - 1 - tail), before.child(oldCount - 1 - tail))) tail++;
+    if (head === count && count === oldCount) return null;
+    const { unitStarts } = written;
+    // A list next to the change may join a list that the change brought, so its whole unit is
+    // rewritten; any other block is a unit of its own and a firm boundary.
+    let from = 0;
+    if (head > 0) {
+      const unit = runAt(unitStarts, head - 1);
+      from = isList(before.child(head - 1)) ? unit : unit + 1;
+    }
+    let to = unitStarts.length;
+    if (tail > 0) {
+      const firstKept = oldCount - tail;
+      const unit = runAt(unitStarts, firstKept);
+      to = isList(before.child(firstKept)) ? unit + 1 : unit;
+    }
+    return { from, to, childFrom: unitEnd(written, from), childTo: unitEnd(written, to) + count - oldCount };
+  }
+
+  // The units of the children [first, end) with the child index each starts at, cached or written
+  // now; null when a unit could not be written on its own.
+  private walk(doc: Node, first: number, end: number, last: Node | null): { entries: Entry[]; starts: number[]; written: number } | null {
     const entries: Entry[] = [];
+    const starts: number[] = [];
     let written = 0;
-    for (const unit of units(doc)) {
-      const entry = this.entryFor(unit, last);
+    for (const unit of units(doc, first, end)) {
+      const entry = this.entryFor(unit.nodes, last);
       if (entry === null) {
         this.cache.clear();
         return null;
       }
-      if (entry.nodes === unit) written++;
+      if (entry.nodes === unit.nodes) written++;
       entries.push(entry);
+      starts.push(unit.start);
     }
-    // Entries of blocks that have left the document are dropped once they are as many as the
-    // document's own, rather than by building a new map on every call.
-    if (this.cache.size > 2 * entries.length + 64) this.cache = new Map(entries.map((e) => [e.nodes[0]!, e]));
+    return { entries, starts, written };
+  }
+
+  private count(written: number, units: number): void {
     this.stats.written = written;
-    this.stats.reused = entries.length - written;
-    return entries;
+    this.stats.reused = units - written;
+  }
+
+  // Entries of blocks that have left the document are dropped once they are as many as the
+  // document's own, rather than by building a new map on every call.
+  private prune(entries: readonly Entry[]): void {
+    if (this.cache.size > 2 * entries.length + 64) this.cache = new Map(entries.map((e) => [e.nodes[0]!, e]));
   }
 
   // The unit's cached entry, or one written now and cached; null when the unit cannot be
@@ -115,6 +202,7 @@ export class BlockCache {
   clear(): void {
     this.cache.clear();
     this.segments = new SegmentCache();
+    this.written = null;
   }
 
   // The unit's text as the writer puts it between its neighbours, or null when the writer did
@@ -130,24 +218,45 @@ export class BlockCache {
   }
 }
 
-// The units of the top-level blocks between `from` and `to`: each block alone, except that a run
-// of neighbouring lists is one unit.
-function* units(doc: Node, from = 0, to = doc.content.size): Generator<Node[]> {
-  let unit: Node[] = [];
+const isList = (block: Node) => LIST_TYPES.has(block.type.name);
+
+// The child index where unit `index` of the written document starts (its child count past the
+// last unit).
+function unitEnd(written: Written, index: number): number {
+  return index < written.unitStarts.length ? written.unitStarts[index]! : written.doc.childCount;
+}
+
+// The indices of the top-level blocks between `from` and `to` (positions), as [first, end).
+function childrenBetween(doc: Node, from: number, to: number): [number, number] {
+  let first = doc.childCount;
+  let end = 0;
   let offset = 0;
   for (let i = 0; i < doc.childCount; i++) {
-    const block = doc.child(i);
     const start = offset;
-    offset += block.nodeSize;
+    offset += doc.child(i).nodeSize;
     if (start < from || offset > to) continue;
+    first = Math.min(first, i);
+    end = i + 1;
+  }
+  return first < end ? [first, end] : [0, 0];
+}
+
+// The units of the top-level blocks [first, end): each block alone, except that a run of
+// neighbouring lists is one unit.
+function* units(doc: Node, first: number, end: number): Generator<{ start: number; nodes: Node[] }> {
+  let unit: Node[] = [];
+  let start = first;
+  for (let i = first; i < end; i++) {
+    const block = doc.child(i);
     const previous = unit[unit.length - 1];
-    if (previous && !(LIST_TYPES.has(previous.type.name) && LIST_TYPES.has(block.type.name))) {
-      yield unit;
+    if (previous && !(isList(previous) && isList(block))) {
+      yield { start, nodes: unit };
       unit = [];
+      start = i;
     }
     unit.push(block);
   }
-  if (unit.length > 0) yield unit;
+  if (unit.length > 0) yield { start, nodes: unit };
 }
 
 function sameNodes(a: readonly Node[], b: readonly Node[]): boolean {
