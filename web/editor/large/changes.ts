@@ -18,6 +18,19 @@ export interface ChangedBlocks {
  */
 export function changedBlocks(before: Node, after: Node): ChangedBlocks | null {
   if (before === after) return null;
+  // Several passes ask about the same change after each transaction; in a long document each
+  // answer walks the blocks up to it.
+  for (const known of recent) if (known.before === before && known.after === after) return known.result;
+  const result = findChangedBlocks(before, after);
+  recent.unshift({ before, after, result });
+  recent.length = Math.min(recent.length, RECENT);
+  return result;
+}
+
+const RECENT = 4;
+const recent: { before: Node; after: Node; result: ChangedBlocks | null }[] = [];
+
+function findChangedBlocks(before: Node, after: Node): ChangedBlocks | null {
   const start = before.content.findDiffStart(after.content);
   if (start === null) return null;
   const end = after.content.findDiffEnd(before.content);
