@@ -22,6 +22,8 @@ const table: [string, string, string, string][] = [
   ["# H⏎A", "# H⏎A", "# H⏎⏎A⏎", "# H⏎⏎A⏎"],
   ["A⏎<br>⏎B", "A⏎⏎<br />⏎⏎B", "A⏎⏎<br />⏎⏎B⏎", "A⏎⏎B⏎"],
   ["A⏎⏎⏎", "A⏎⏎⏎", "A⏎", "A⏎"],
+  // code holding a shorter fence line keeps its empty lines as they are, both ways
+  ["````⏎```⏎⏎⏎x⏎````⏎⏎B", "````⏎```⏎⏎⏎x⏎````⏎⏎<br />⏎⏎B", "````⏎```⏎⏎⏎x⏎````⏎⏎<br />⏎⏎B⏎", "````⏎```⏎⏎⏎x⏎````⏎⏎B⏎"],
 ];
 
 describe("blank-line passes", () => {
@@ -42,6 +44,8 @@ describe("blank-line passes", () => {
     ["~~~⏎<br>⏎⏎⏎x", "~~~⏎<br>⏎⏎⏎x"],
     // four backticks close a fence opened with three; a tilde run does not
     ["```⏎~~~⏎<br>⏎````⏎<br>⏎x", "```⏎~~~⏎<br>⏎````⏎⏎x"],
+    // a shorter run inside a longer fence is code, not its end
+    ["````⏎```⏎<br>⏎⏎⏎````⏎<br>⏎x", "````⏎```⏎<br>⏎⏎⏎````⏎⏎x"],
     // a fence opening line may carry any text after the run
     ["```js title⏎⏎⏎```", "```js title⏎⏎⏎```"],
     // white-space-only lines become empty lines; several blank lines stay several
@@ -101,14 +105,17 @@ describe("blank-line passes", () => {
   it("splits lines and recognises fences", () => {
     expect(splitLines("a\r\nb\n")).toEqual({ lines: ["a", "b"], trailing: true, newline: "\r\n" });
     expect(splitLines("\n")).toEqual({ lines: [], trailing: true, newline: "\n" });
-    expect([fenceOpening("  ````js"), fenceOpening("~~~"), fenceOpening("``x"), fenceOpening("")]).toEqual([
-      "`",
-      "~",
+    expect([fenceOpening("  ````js"), fenceOpening("~~~"), fenceOpening("``x"), fenceOpening(""), fenceOpening("```a`b"), fenceOpening("~~~a`b")]).toEqual([
+      "````",
+      "~~~",
       null,
       null,
+      null,
+      "~~~",
     ]);
-    expect([isFenceClose(" ```` ", "`"), isFenceClose("```", "~"), isFenceClose("``` x", "`")]).toEqual([
+    expect([isFenceClose(" ```` ", "```"), isFenceClose("```", "~~~"), isFenceClose("``` x", "```"), isFenceClose("```", "````")]).toEqual([
       true,
+      false,
       false,
       false,
     ]);
@@ -122,6 +129,7 @@ describe("block positions of a long text, parsed in pieces", () => {
 
   it.each([
     ["fence", "A\n\n```\nx\n\n# not a heading\n\n\ny\n```\n\n\n# H\n\nB\n"],
+    ["longer fence holding a shorter one", "````\n```\n\n# in\n\n\n````\n\n\n# H\n"],
     ["tilde fence closed by backticks only later", "~~~\n\n# in\n```\n\n# still in\n~~~\n\n\n# H\n"],
     ["math", "$$\na\n\n# in math\n\n$$\n\n\n# H\n\nB\n"],
     ["one-line math", "$$x$$\n\n\n# H\n\nB\n"],

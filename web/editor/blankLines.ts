@@ -55,14 +55,19 @@ export function splitLines(text: string): SplitText {
   return { lines, trailing, newline };
 }
 
-export function fenceOpening(line: string): "`" | "~" | null {
-  const m = FENCE_OPEN_PATTERN.exec(line.trim());
-  return m ? (m[1][0] as "`" | "~") : null;
+/** The marker run that opens a code fence on `line` ("```", "~~~~", ...), or null. */
+export function fenceOpening(line: string): string | null {
+  const trimmed = line.trim();
+  const m = FENCE_OPEN_PATTERN.exec(trimmed);
+  // A backtick run followed by more backticks on its line is inline code, not a fence.
+  if (!m || (m[1][0] === "`" && trimmed.indexOf("`", m[1].length) !== -1)) return null;
+  return m[1];
 }
 
+/** Whether `line` closes the fence opened by `fence`: a run of its character at least as long. */
 export function isFenceClose(line: string, fence: string): boolean {
   const m = FENCE_CLOSE_PATTERN.exec(line.trim());
-  return m !== null && m[1][0] === fence;
+  return m !== null && m[1][0] === fence[0] && m[1].length >= fence.length;
 }
 
 export function fromEditorMarkdown(text: string): string {

@@ -32,8 +32,8 @@ describe("planLoading", () => {
     ["plain sections", [1, 2, 3, 4].map((n) => section(n, "- a\n- b")).join(""), 4],
     ["several empty lines before a heading", "Intro text here.\n\n\n\n# One\n\nText one is here.\n\n\n# Two\n\nText\n", 3],
     ["break lines and white space before a heading", "Intro text here.\n<br>\n  \n\n# One\n\nText one here.\n\n<br />\n\n# Two\n\nEnd\n", 3],
-    // the blank-line passes pair these fence lines otherwise, so no cut is safe after them
-    ["a heading inside a longer fence", "Intro text here.\n\n````\n```\n\n# inside\n\n````\n\n# Out\n\nText after the fence.\n", 1],
+    // a shorter run inside a longer fence does not close it
+    ["a heading inside a longer fence", "Intro text here.\n\n````\n```\n\n# inside\n\n````\n\n# Out\n\nText after the fence.\n", 2],
     ["a heading inside math and a comment", "Intro text here.\n\n$$\nx\n\n# in math\n$$\n\n<!--\n\n# in comment\n-->\n\n# Out\n\nText\n", 2],
     // beyond the first lines that the first cut is looked for in
     ["a first heading far into the text", "Intro ".repeat(30) + "\n\n# One\n\nText one is here.\n\n# Two\n\nEnd\n", 3],

@@ -27,8 +27,8 @@ const DEFINITION = /^ {0,3}\[[^\]\n]+\]:/m;
 const CM_FENCE_OPEN = /^ {0,3}(`{3,}|~{3,})(.*)$/;
 const CM_FENCE_CLOSE = /^ {0,3}(`{3,}|~{3,})[ \t]*$/;
 
-// Offsets (line starts) that lie inside fenced code as CommonMark reads it: a closing fence must
-// be at least as long as the opening one, which the blank-line passes do not ask.
+// Offsets (line starts) that lie inside fenced code as CommonMark reads it, down to the fence's
+// indentation of at most three spaces, which the blank-line passes do not ask.
 function insideCommonMarkFences(text: string, offsets: number[]): Set<number> {
   const inside = new Set<number>();
   const wanted = new Set(offsets);

@@ -26,10 +26,11 @@ const TEXTS = [
   "\ny",
   "```\n\n<br />\n\n```",
   "~~~js\n<br />\n~~~",
+  "````\n```\n<br />\n````",
   "# Heading",
 ];
 // Blocks that only a conversion of the whole text can handle.
-const WHOLE_ONLY = ["```\nopen", "````\n```\n````", "a\rb", "a\r"];
+const WHOLE_ONLY = ["```\nopen", "````\n```", "a\rb", "a\r"];
 
 const seeded = (seed: number) => {
   let state = seed >>> 0 || 1;
