@@ -54,6 +54,12 @@ const displayed = () =>
     return { shown: blocks.filter((e) => e.getClientRects().length > 0).length, all: blocks.length };
   });
 
+const standIns = () =>
+  page.evaluate(() => ({
+    nested: document.querySelectorAll(".ProseMirror > * .lumora-unbuilt-block").length,
+    displayed: [...document.querySelectorAll(".ProseMirror > .lumora-unbuilt-block")].filter((e) => e.getClientRects().length > 0).length,
+  }));
+
 /** How many top-level blocks stand in for blocks not built yet. */
 const unbuilt = () => page.evaluate(() => document.querySelectorAll(".ProseMirror > .lumora-unbuilt-block").length);
 
@@ -90,6 +96,8 @@ describe("a long document on screen", () => {
       await scrollTo(fraction);
       await frames(2);
       expect(await blockAtMiddle(), `at ${fraction}`).not.toBeNull();
+      // Stand-ins are top-level blocks not built yet, never displayed, never inside a block.
+      expect(await standIns(), `at ${fraction}`).toEqual({ nested: 0, displayed: 0 });
     }
     // At the very end, the document's last block is on screen.
     // The spacers' estimates settle as blocks are measured: a second move to the end reaches it.
