@@ -1,10 +1,12 @@
-// Small build-time patches of the editor kit's files, each pinned to the kit's locked version:
-// a patch whose text is not found fails the build rather than silently not applying.
+// Small build-time patches of the editor kit's files, each pinned to the locked version of its
+// package: a patch whose text is not found fails the build rather than silently not applying.
 import { readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import type { Plugin } from "vite";
 
 export interface KitPatch {
+  /** The patched package. */
+  package: string;
   /** Path of the patched file inside the package, with forward slashes. */
   file: string;
   find: string;
@@ -14,10 +16,15 @@ export interface KitPatch {
 }
 
 export const KIT_PACKAGE = "@milkdown/crepe";
-export const KIT_VERSION = "7.22.1";
+/** The versions the patches were made for. */
+export const KIT_VERSIONS: Record<string, string> = {
+  [KIT_PACKAGE]: "7.22.1",
+  "prosemirror-view": "1.44.2",
+};
 
 export const KIT_PATCHES: KitPatch[] = [
   {
+    package: KIT_PACKAGE,
     file: "lib/theme/common/toolbar.css",
     find:
       ".milkdown:has(.milkdown-link-preview[data-show='true']) .milkdown-toolbar,\n" +
@@ -28,26 +35,49 @@ export const KIT_PATCHES: KitPatch[] = [
       "  .milkdown > .milkdown-link-edit[data-show='true'] ~ .milkdown-toolbar {",
     reason: "a :has() over the whole editor re-matched every element of the document on each inserted node",
   },
+  {
+    package: "prosemirror-view",
+    file: "dist/index.js",
+    find:
+      "        for (let i = 0; i < this.local.length; i++) {\n" +
+      "            let dec = this.local[i];\n" +
+      "            if (dec.from < end && dec.to > start && (dec.type instanceof InlineType)) {",
+    // A set never changes, so its inline decorations are picked out once.
+    replace:
+      "        let inlineLocal = this.inlineLocal || (this.inlineLocal = this.local.filter(d => d.type instanceof InlineType));\n" +
+      "        for (let i = 0; i < inlineLocal.length; i++) {\n" +
+      "            let dec = inlineLocal[i];\n" +
+      "            if (dec.from < end && dec.to > start) {",
+    reason: "each child's decorations looked through every node decoration of its parent: per key, blocks times decorated blocks",
+  },
 ];
 
-function kitVersion(): string {
-  const manifest = fileURLToPath(new URL(`../node_modules/${KIT_PACKAGE}/package.json`, import.meta.url));
+function installedVersion(pkg: string): string {
+  const manifest = fileURLToPath(new URL(`../node_modules/${pkg}/package.json`, import.meta.url));
   return (JSON.parse(readFileSync(manifest, "utf8")) as { version: string }).version;
 }
 
 const THEME_DIR = `/${KIT_PACKAGE}/lib/theme/`;
 
+/** The patches that apply to the module `id`, or an empty list. */
+function patchesFor(id: string): KitPatch[] {
+  const path = id.split("?")[0]!.replace(/\\/g, "/");
+  // The bundler inlines a theme sheet's imports, so a patch may arrive inside the sheet that
+  // imports its file.
+  if (path.includes(THEME_DIR) && path.endsWith(".css")) return KIT_PATCHES.filter((p) => p.package === KIT_PACKAGE && p.file.endsWith(".css"));
+  return KIT_PATCHES.filter((p) => path.endsWith(`/node_modules/${p.package}/${p.file}`));
+}
+
 /**
- * Applies the patches whose text `code` holds, when `id` is a style sheet of the kit's theme
- * (the bundler inlines a sheet's imports, so a patch may arrive inside the sheet that imports
- * its file). Returns the patched text and the patches applied, or null for any other module.
+ * Applies the patches whose text `code` holds, when `id` is a patched file (or a style sheet of
+ * the kit's theme). Returns the patched text and the patches applied, or null for any other module.
  */
 export function applyKitPatches(id: string, code: string): { code: string; applied: KitPatch[] } | null {
-  const path = id.split("?")[0]!.replace(/\\/g, "/");
-  if (!path.includes(THEME_DIR) || !path.endsWith(".css")) return null;
+  const patches = patchesFor(id);
+  if (patches.length === 0) return null;
   let out = code;
   const applied: KitPatch[] = [];
-  for (const patch of KIT_PATCHES) {
+  for (const patch of patches) {
     if (!out.includes(patch.find)) continue;
     out = out.split(patch.find).join(patch.replace);
     applied.push(patch);
@@ -56,26 +86,29 @@ export function applyKitPatches(id: string, code: string): { code: string; appli
 }
 
 export function kitPatches(): Plugin {
-  let sawTheme = false;
+  const seen = new Set<KitPatch>();
   const applied = new Set<KitPatch>();
   return {
     name: "lumora-kit-patches",
     buildStart() {
-      const version = kitVersion();
-      if (version !== KIT_VERSION) this.error(`The kit patches were made for ${KIT_PACKAGE} ${KIT_VERSION}, not ${version}.`);
+      for (const [pkg, version] of Object.entries(KIT_VERSIONS)) {
+        const installed = installedVersion(pkg);
+        if (installed !== version) this.error(`The kit patches were made for ${pkg} ${version}, not ${installed}.`);
+      }
     },
     // Runs after the style sheet plugin has inlined the theme's imports.
     transform(code, id) {
       const result = applyKitPatches(id, code);
       if (result === null) return null;
-      sawTheme = true;
+      for (const patch of patchesFor(id)) seen.add(patch);
       for (const patch of result.applied) applied.add(patch);
       return result.applied.length > 0 ? { code: result.code, map: null } : null;
     },
     buildEnd(error) {
-      if (error || !sawTheme) return;
-      const missing = KIT_PATCHES.filter((p) => !applied.has(p));
-      if (missing.length > 0) this.error(`Kit patches that no longer fit: ${missing.map((p) => p.file).join(", ")}.`);
+      if (error) return;
+      // A theme sheet may be read in pieces: a patch counts as missing only if no piece took it.
+      const missing = [...seen].filter((p) => !applied.has(p));
+      if (missing.length > 0) this.error(`Kit patches that no longer fit: ${missing.map((p) => `${p.package}/${p.file}`).join(", ")}.`);
     },
   };
 }
