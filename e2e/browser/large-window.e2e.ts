@@ -112,6 +112,35 @@ describe("a long document on screen", () => {
     expect(lastOnScreen).toBe(true);
   });
 
+  it("keeps the blocks it built: scrolled away and back, the kit's blocks after a table are the same elements", async () => {
+    // The kit's table view turned down updates that changed only the decorations around it, and
+    // the editor then built it and every block after it anew. (Plain blocks of equal content may
+    // still trade elements, as the editor allows.)
+    type Marked = HTMLElement & { lumoraMark?: boolean };
+    const KIT = ".milkdown-table-block, .milkdown-code-block";
+    await scrollTo(0);
+    await frames(2);
+    const marked = await page.evaluate((kit) => {
+      const shown = [...document.querySelectorAll<Marked>(`.ProseMirror > :is(${kit})`)].filter((e) => e.getClientRects().length > 0);
+      shown.forEach((e) => (e.lumoraMark = true));
+      return shown.map((e) => e.className.includes("table"));
+    }, KIT);
+    // A table, and a kit block after it.
+    expect(marked.indexOf(true)).toBeGreaterThan(-1);
+    expect(marked.indexOf(true)).toBeLessThan(marked.length - 1);
+    await scrollTo(0.5);
+    await frames(2);
+    await scrollTo(0);
+    await frames(2);
+    const kept = await page.evaluate((kit) => {
+      const shown = [...document.querySelectorAll<Marked>(`.ProseMirror > :is(${kit})`)].filter((e) => e.getClientRects().length > 0);
+      const firstTable = shown.findIndex((e) => e.className.includes("table"));
+      return { table: Boolean(shown[firstTable]?.lumoraMark), after: shown.slice(firstTable + 1).filter((e) => e.lumoraMark).length };
+    }, KIT);
+    expect(kept.table).toBe(true);
+    expect(kept.after).toBeGreaterThan(0);
+  });
+
   it("keeps what is on screen still while the displayed blocks change under it", async () => {
     // Without code blocks: the kit's code editors scroll the page themselves when they measure
     // themselves anew, which is theirs to keep still, not the window's.

@@ -59,8 +59,28 @@ export function deferred(own: NodeViewConstructor | undefined): NodeViewConstruc
       if (pos !== undefined && startsTopLevelBlock(view.state.doc, pos)) return standIn(current, view);
     }
     // Null lets the editor draw the block from its schema, as it would without this wrapper.
-    return own ? own(current, view, getPos, outer, inner) : (null as unknown as NodeView);
+    return own ? keepsItsNode(own(current, view, getPos, outer, inner), current) : (null as unknown as NodeView);
   };
+}
+
+/**
+ * `nodeView`, accepting an update to the very node it shows. The kit's table view turns such an
+ * update down (when only the decorations around the table changed, as the window's do when it
+ * moves); the editor then builds the table anew and, out of step from there on, every block
+ * after it whose decorations changed too.
+ */
+export function keepsItsNode(nodeView: NodeView, node: Node): NodeView {
+  const update = nodeView.update?.bind(nodeView);
+  if (!update) return nodeView;
+  let shown = node;
+  nodeView.update = (next, outer, inner) => {
+    if (update(next, outer, inner)) {
+      shown = next;
+      return true;
+    }
+    return next === shown;
+  };
+  return nodeView;
 }
 
 /**
