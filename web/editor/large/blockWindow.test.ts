@@ -89,6 +89,12 @@ describe("the window in the editor's state", () => {
     expect(classes(appended)).toEqual({ runs: [{ first: 450, end: 550 }], gaps: [] });
     const inserted = step(short, short.state.tr.insert(start(short.state.doc, 200), more));
     expect(classes(inserted)).toEqual({ runs: [], gaps: [] });
+    // Arriving before a last empty paragraph, after another, and ending with one too.
+    const empty = () => schema.node("paragraph");
+    const withLast = { state: EditorState.create({ doc: schema.node("doc", null, [...paragraphs(448).content.content, empty(), empty()]) }), field: OFF };
+    const piece = [...paragraphs(99).content.content, empty()];
+    const arrived = step(withLast, withLast.state.tr.insert(start(withLast.state.doc, 449), piece));
+    expect(classes(arrived)).toEqual({ runs: [{ first: 449, end: 550 }], gaps: [] });
   });
 
   it("hides what lies outside the window and the selection, through typing, splitting and a far selection", () => {

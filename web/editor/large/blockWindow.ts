@@ -163,10 +163,18 @@ export function nextField(field: WindowField, state: EditorState, tr: Transactio
     if (count < WINDOW_MIN_BLOCKS) return OFF;
     first = 0;
     end = count;
-    // Blocks added at the end (the rest of a document arriving) are hidden from the start, so
-    // they are not all built only for the view to cut the window to the screen right after.
-    const change = tr?.docChanged ? changedBlocks(tr.before, doc) : null;
-    if (change && boundaryIndex(doc, change.to) >= count - 1) end = Math.max(1, boundaryIndex(doc, change.from));
+    // Blocks added at the end (the rest of a document arriving, maybe before a last block of
+    // the kit's) are hidden from the start, so they are not all built only for the view to cut
+    // the window to the screen right after. Told by identity: equal blocks (empty paragraphs,
+    // say) would blur where a comparison by content puts the change.
+    if (tr?.docChanged) {
+      const old = tr.before;
+      let kept = 0;
+      while (kept < old.childCount && kept < count && old.child(kept) === doc.child(kept)) kept++;
+      let keptAtEnd = 0;
+      while (keptAtEnd < old.childCount - kept && keptAtEnd < count - kept && old.child(old.childCount - 1 - keptAtEnd) === doc.child(count - 1 - keptAtEnd)) keptAtEnd++;
+      if (keptAtEnd <= 1) end = Math.max(1, kept);
+    }
   } else if (count < WINDOW_OFF_BLOCKS) {
     return OFF;
   } else if (tr?.getMeta(windowKey)) {
@@ -276,22 +284,28 @@ class BlockWindow {
       return;
     }
     if (!field.runsKept) this.runHeights.clear();
-    this.writeSheet();
-    this.scheduleMeasure();
     const before = prev ? windowKey.getState(prev) : null;
-    if (!before?.on) {
+    if (!before?.on || this.fitPending) {
       // Everything is displayed until now; the first window is cut from where the screen is,
-      // once this update is over.
+      // once this update is over. The rules wait for that cut: written now, they would have
+      // every block laid out whole first, where the engine skips those far from the screen.
       this.scroller = scrollerOf(this.view.dom);
       if (!this.fitPending) {
         this.fitPending = true;
         queueMicrotask(() => {
           this.fitPending = false;
           this.fitToScreen(true);
+          if (!this.field.on) return;
+          this.writeSheet();
+          this.scheduleMeasure();
           this.hold();
         });
       }
-    } else if (prev && prev.doc !== this.view.state.doc) {
+      return;
+    }
+    this.writeSheet();
+    this.scheduleMeasure();
+    if (prev && prev.doc !== this.view.state.doc) {
       // The window's own moves are fitted already.
       this.scheduleCheck();
     }

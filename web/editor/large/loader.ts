@@ -40,7 +40,7 @@ export function isLoadingStep(tr: Transaction): boolean {
 const STEP_MS = 100;
 const MAX_BATCH = 128 * 1024;
 // A first guess of a step's cost per byte, replaced by what the steps measure.
-const FIRST_MS_PER_BYTE = 6 / 1024;
+const FIRST_MS_PER_BYTE = 12 / 1024;
 
 interface ViewInternals {
   composing: boolean;
