@@ -65,6 +65,16 @@ async function caretAtEnd(page: Page, selector: string) {
   await page.keyboard.press("End");
 }
 
+/**
+ * Starts a new block. Chromium sometimes leaves its caret before the first character typed
+ * within a few milliseconds of a new empty paragraph appearing, so that what follows lands
+ * before it; nobody types that fast, and a frame lets the caret settle.
+ */
+async function newBlock(page: Page) {
+  await page.keyboard.press("Enter");
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+}
+
 describe("opening and saving without an edit", () => {
   let page: Page;
   beforeAll(async () => {
@@ -153,7 +163,7 @@ describe("editing", () => {
     const page = await newEditorPage();
     await open(page, "- item\n");
     await caretAtEnd(page, ".ProseMirror li p");
-    await page.keyboard.press("Enter");
+    await newBlock(page);
     await page.keyboard.type("\\pagebreak");
     expect(await page.locator(".ProseMirror .page-break").count()).toBe(0);
     expect((await state(page)).tab.markdown).toBe("* item\n* \\pagebreak\n");
@@ -222,7 +232,7 @@ describe("editing", () => {
     const page = await newEditorPage();
     await open(page, "Intro\n\nEnd\n");
     await caretAtEnd(page, ".ProseMirror p");
-    await page.keyboard.press("Enter");
+    await newBlock(page);
     await page.keyboard.type("```mermaid ");
     await page.waitForSelector(".ProseMirror .cm-editor");
     await page.keyboard.type("graph TD\nA-->Zebra");
