@@ -70,7 +70,7 @@ export function deferred(own: NodeViewConstructor | undefined): NodeViewConstruc
  * after it whose decorations changed too.
  */
 export function keepsItsNode(nodeView: NodeView, node: Node): NodeView {
-  const update = nodeView.update?.bind(nodeView);
+  const update = nodeView?.update?.bind(nodeView);
   if (!update) return nodeView;
   let shown = node;
   nodeView.update = (next, outer, inner) => {
