@@ -1,6 +1,8 @@
 // A long document displays only the blocks near the screen and the selection's blocks; the
-// rest stand in as spacers. What the screen shows, where the caret types, what the document's
-// ends and a wide selection do, and what prints must be as if every block were displayed.
+// rest stand in as spacers (Chromium) or as empty blocks of their estimated height (WebKit, here
+// asked for by its user agent). What the screen shows, where the caret types, what the
+// document's ends and a wide selection do, and what prints must be as if every block were
+// displayed.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { startBrowser, type BrowserHarness } from "../support/browser";
@@ -9,7 +11,7 @@ import { openLargeHarness, type LargeHarness } from "../support/largeHarness";
 import { generateDocument } from "../../bench/large-docs/generate.mjs";
 
 type Api = {
-  open(kind: string, markdown: string): Promise<unknown>;
+  open(kind: string, markdown: string, options?: { userAgent?: string }): Promise<unknown>;
   loaded(): Promise<void>;
   markdown(): string;
   blocks(): number;
@@ -28,13 +30,14 @@ beforeAll(async () => {
 afterAll(() => harness?.close());
 
 const DOCUMENT = generateDocument(100_000) as string;
+const WEBKIT = "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/60.5 Safari/605.1.15";
 const WITHOUT_CODE = (generateDocument(150_000) as string).replace(/^```[^\n]*\n[\s\S]*?^```\n\n?/gm, "").replace(/^\$\$\n[\s\S]*?^\$\$\n\n?/gm, "");
 
-beforeEach(async () => {
-  await page.emulateMedia({ media: "screen" });
-  await page.evaluate((m) => window.largeTest.open("after", m).then(() => window.largeTest.loaded()), DOCUMENT);
+let userAgent: string | undefined;
+const open = async (markdown: string) => {
+  await page.evaluate(([m, agent]) => window.largeTest.open("after", m!, { userAgent: agent }).then(() => window.largeTest.loaded()), [markdown, userAgent]);
   await frames(2);
-});
+};
 
 const frames = (n: number) =>
   page.evaluate(
@@ -46,12 +49,13 @@ const frames = (n: number) =>
     n,
   );
 
-/** How many of the editor's top-level blocks are laid out, and how many there are. */
+/** How many of the editor's top-level blocks are built and laid out, and how many there are. */
 const displayed = () =>
   page.evaluate(() => {
     // The editor's own block elements, not its widgets (a cursor, say).
     const blocks = [...document.querySelectorAll<HTMLElement>(".ProseMirror > *")].filter((e) => (e as { pmViewDesc?: { node?: unknown } }).pmViewDesc?.node);
-    return { shown: blocks.filter((e) => e.getClientRects().length > 0).length, all: blocks.length };
+    const shown = blocks.filter((e) => !e.classList.contains("lumora-unbuilt-block") && e.getClientRects().length > 0);
+    return { shown: shown.length, all: blocks.length };
   });
 
 const standIns = () =>
@@ -87,7 +91,17 @@ const scrollTo = (fraction: number) =>
     s.scrollTop = f * (s.scrollHeight - s.clientHeight);
   }, fraction);
 
-describe("a long document on screen", () => {
+describe.each([
+  ["Chromium", undefined],
+  ["WebKit", WEBKIT],
+])("a long document on screen in %s", (engine, agent) => {
+  const standInsShown = engine === "WebKit";
+  beforeEach(async () => {
+    userAgent = agent;
+    await page.emulateMedia({ media: "screen" });
+    await open(DOCUMENT);
+  });
+
   it("lays out a few screens of blocks, and the screen shows blocks wherever it is scrolled", async () => {
     const { shown, all } = await displayed();
     expect(all).toBeGreaterThan(1000);
@@ -96,8 +110,11 @@ describe("a long document on screen", () => {
       await scrollTo(fraction);
       await frames(2);
       expect(await blockAtMiddle(), `at ${fraction}`).not.toBeNull();
-      // Stand-ins are top-level blocks not built yet, never displayed, never inside a block.
-      expect(await standIns(), `at ${fraction}`).toEqual({ nested: 0, displayed: 0 });
+      // Stand-ins are top-level blocks not built, never inside a block; in Chromium never displayed.
+      const found = await standIns();
+      expect(found.nested, `at ${fraction}`).toBe(0);
+      if (standInsShown) expect(found.displayed, `at ${fraction}`).toBeGreaterThan(100);
+      else expect(found.displayed, `at ${fraction}`).toBe(0);
     }
     // At the very end, the document's last block is on screen.
     // The spacers' estimates settle as blocks are measured: a second move to the end reaches it.
@@ -112,7 +129,8 @@ describe("a long document on screen", () => {
     expect(lastOnScreen).toBe(true);
   });
 
-  it("keeps the blocks it built: scrolled away and back, the kit's blocks after a table are the same elements", async () => {
+  // Where stand-ins are displayed, blocks scrolled away give way to them by design.
+  it.runIf(!standInsShown)("keeps the blocks it built: scrolled away and back, the kit's blocks after a table are the same elements", async () => {
     // The kit's table view turned down updates that changed only the decorations around it, and
     // the editor then built it and every block after it anew. (Plain blocks of equal content may
     // still trade elements, as the editor allows.)
@@ -144,8 +162,7 @@ describe("a long document on screen", () => {
   it("keeps what is on screen still while the displayed blocks change under it", async () => {
     // Without code blocks: the kit's code editors scroll the page themselves when they measure
     // themselves anew, which is theirs to keep still, not the window's.
-    await page.evaluate((m) => window.largeTest.open("after", m).then(() => window.largeTest.loaded()), WITHOUT_CODE);
-    await frames(2);
+    await open(WITHOUT_CODE);
     await scrollTo(0.4);
     await frames(2);
     for (let step = 0; step < 30; step++) {

@@ -5,6 +5,8 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { launchDesktop, type DesktopApp } from "../support/desktop";
+// @ts-expect-error plain JavaScript module shared with the benchmark
+import { generateDocument } from "../../bench/large-docs/generate.mjs";
 
 // A 2 x 1 PNG: one red and one blue pixel.
 const PNG_BASE64 =
@@ -90,5 +92,76 @@ describe("a saved document in the formatted view", () => {
       `return getComputedStyle(document.querySelector("[data-testid=rich-editor] .ProseMirror > h1")).contentVisibility;`,
     );
     expect(visibility).toBe("visible");
+  });
+});
+
+describe("a long document in the formatted view", () => {
+  // The window's engine walks every block it does not display on each change of the selection,
+  // so far blocks are drawn as empty stand-ins; what is typed among them must land where the
+  // caret is, and save byte for byte.
+  let app: DesktopApp;
+  const doc = join(scratch, "long", "long.md");
+  const original = generateDocument(150_000) as string;
+
+  beforeAll(async () => {
+    mkdirSync(join(scratch, "long"), { recursive: true });
+    writeFileSync(doc, original);
+    app = await launchWithDocument(doc, original);
+    await app.waitForShown();
+    // Every block in: the loader appends the rest in pieces, so the count holds still a while.
+    await app.waitFor(`const root = document.querySelector("[data-testid=rich-editor] .ProseMirror");
+      const n = root ? root.children.length : 0;
+      const seen = (window.__blocks ??= { n: 0, at: 0 });
+      if (n !== seen.n) Object.assign(seen, { n, at: Date.now() });
+      return n > 1500 && Date.now() - seen.at > 1500;`, 60_000);
+  }, 120_000);
+
+  afterAll(async () => {
+    await app?.dispose();
+    rmSync(scratch, { recursive: true, force: true });
+  });
+
+  it("builds a few screens of blocks, types where it is clicked, and saves only that", async () => {
+    const counts = await app.evaluate<{ built: number; all: number }>(`
+      const blocks = [...document.querySelector(".ProseMirror").children];
+      return { built: blocks.filter((e) => !e.classList.contains("lumora-unbuilt-block")).length, all: blocks.length };`);
+    expect(counts.all).toBeGreaterThan(1500);
+    expect(counts.built).toBeLessThan(counts.all / 4);
+    // From halfway down, a paragraph on screen that starts with plain text: a click at the start of its first line.
+    const spot = await app.waitFor<{ x: number; y: number; text: string }>(`
+      const pane = document.querySelector(".stage");
+      if (!window.__scrolled) { pane.scrollTop = (pane.scrollHeight - pane.clientHeight) / 2; window.__scrolled = true; return null; }
+      const box = pane.getBoundingClientRect();
+      for (const p of document.querySelectorAll(".ProseMirror > p")) {
+        const r = p.getBoundingClientRect();
+        if (r.top > box.top + 100 && r.bottom < box.bottom - 100 && p.firstChild?.nodeType === 3 && p.firstChild.data.length > 5)
+          return { x: Math.round(r.left + 1), y: Math.round(r.top + 12), text: p.firstChild.data.slice(0, 30) };
+      }
+      pane.scrollTop += 300;
+      return null;`, 20_000);
+    await app.click(spot.x, spot.y);
+    await app.waitFor(`return document.activeElement?.classList.contains("ProseMirror")`);
+    await app.type("Zq");
+    await app.waitFor(`return document.querySelector(".ProseMirror").textContent.includes("Zq" + ${JSON.stringify(spot.text.slice(0, 10))})`, 20_000);
+    // Saves with the keyboard; resolves with the file once it differs from `before`.
+    const save = async (before: string) => {
+      await app.key("ctrl+s");
+      for (const until = Date.now() + 20_000; Date.now() < until; await new Promise((r) => setTimeout(r, 100))) {
+        const now = readFileSync(doc, "utf8");
+        if (now !== before) return now;
+      }
+      throw new Error("the file was not saved");
+    };
+    const typed = await save(original);
+    // The same document without the two letters, as the editor writes it (in its own Markdown
+    // style, which may differ from the file's).
+    await app.key("BackSpace");
+    await app.key("BackSpace");
+    await app.waitFor(`return !document.querySelector(".ProseMirror").textContent.includes("Zq")`, 20_000);
+    const untouched = await save(typed);
+    expect(typed.length).toBe(untouched.length + 2);
+    expect(typed.indexOf("Zq" + spot.text)).toBeGreaterThan(untouched.length / 4);
+    expect(typed.replace("Zq", "")).toBe(untouched);
+    expect(untouched).toContain(spot.text);
   });
 });

@@ -7,15 +7,19 @@
 // on screen only: printing lays out every block. Positional selectors (nth-child ranges) would
 // spare the decorations, but WebKit matches them by counting siblings: seconds per key.
 //
+// WebKit walks every block it does not display on each change of the selection; there the
+// hidden blocks are instead drawn as empty stand-ins of their estimated height (deferredViews.ts),
+// which take the spacers' place (see offscreen.ts).
+//
 // What is not displayed is out of the engine's reach: its find-in-page and its accessibility
-// tree see the displayed blocks only. Short documents are not windowed at all, nor any document
-// in an engine that pays for every hidden block on each key press (see offscreen.ts).
+// tree see the displayed blocks only. Short documents are not windowed at all.
 import type { Node } from "@milkdown/kit/prose/model";
 import { Plugin, PluginKey, Selection, TextSelection, type EditorState, type Transaction } from "@milkdown/kit/prose/state";
 import { Decoration, DecorationSet, type EditorView } from "@milkdown/kit/prose/view";
 import { $prose } from "@milkdown/kit/utils";
 import { changedBlocks } from "./changes";
 import { flushPendingInput } from "./loader";
+import { offscreenBlocks } from "./offscreen";
 
 /** Documents with fewer top-level blocks are displayed whole. */
 export const WINDOW_MIN_BLOCKS = 500;
@@ -129,7 +133,8 @@ function windowDecorations(doc: Node, shown: BlockRange[]): DecorationSet {
   const count = doc.childCount;
   const runs = hiddenRuns(shown, count);
   const decorations: Decoration[] = [];
-  const gapped = new Set(runs.filter((r) => r.first > 0 && r.end < count).map((r) => r.end));
+  // Stand-ins take their own height: no block carries a hidden run's.
+  const gapped = new Set(offscreenBlocks() === "stand-ins" ? [] : runs.filter((r) => r.first > 0 && r.end < count).map((r) => r.end));
   let gap = 0;
   let range = 0;
   let pos = 0;
@@ -237,6 +242,8 @@ class BlockWindow {
   private widgets: number[] | null = null;
   private readonly resizes: ResizeObserver;
   private written = { rules: "", sizes: "" };
+  // Hidden blocks are displayed stand-ins of their own height: no hiding rules, no spacers.
+  private readonly standIns = offscreenBlocks() === "stand-ins";
 
   constructor(private readonly view: EditorView) {
     view.dom.dataset.blockWindow = this.id;
@@ -437,6 +444,7 @@ class BlockWindow {
     // A block and where its top is now: above or below the window, the space laid out stands
     // for the hidden blocks in proportion to their estimates, however those have changed since.
     const blockAt = (y: number): { index: number; top: number } => {
+      if (this.standIns) return this.laidOutAt(y, count);
       if (y < top) {
         const { index, start } = this.walk(doc, 0, field.first, (y - contentTop) / Math.max(1, top - contentTop));
         return { index, top: contentTop + start * (top - contentTop) };
@@ -460,6 +468,22 @@ class BlockWindow {
     this.move(first, end);
     const now = this.element(anchor.index)?.getBoundingClientRect();
     if (now && now.top !== anchor.top) this.scrollBy(now.top - anchor.top);
+  }
+
+  /**
+   * The block whose box reaches below `y`, and its top, where every block is laid out (built or
+   * a stand-in of its own height): found by halving, as the blocks are in order.
+   */
+  private laidOutAt(y: number, count: number): { index: number; top: number } {
+    let low = 0;
+    let high = count - 1;
+    while (low < high) {
+      const middle = (low + high) >> 1;
+      const r = this.element(middle)?.getBoundingClientRect();
+      if (r && r.bottom > y) high = middle;
+      else low = middle + 1;
+    }
+    return { index: low, top: this.element(low)?.getBoundingClientRect().top ?? y };
   }
 
   /**
@@ -542,7 +566,7 @@ class BlockWindow {
     else window.scrollBy(0, dy);
   }
 
-  private estimate(node: Node): number {
+  estimate(node: Node): number {
     const known = this.heights.get(node);
     if (known !== undefined) return known;
     const kind = this.kinds.get(node.type.name);
@@ -569,6 +593,10 @@ class BlockWindow {
     const { doc } = this.view.state;
     const count = doc.childCount;
     const editor = `.ProseMirror[data-block-window="${this.id}"]`;
+    if (this.standIns) {
+      this.write("rules", `@media screen {\n${editor} { overflow-anchor: none; }\n}\n`);
+      return;
+    }
     const rules = [
       `${editor} { overflow-anchor: none; }`,
       // The editor's widgets (a cursor, say) sit among the blocks and stay.
@@ -650,6 +678,11 @@ function scrollerOf(element: HTMLElement): HTMLElement | null {
 }
 
 const windowOf = new WeakMap<EditorView, BlockWindow>();
+
+/** The height a block of `view` is expected to take, from those of its kind measured so far. */
+export function estimatedHeight(view: EditorView, node: Node): number {
+  return windowOf.get(view)?.estimate(node) ?? FIRST_GUESS_PX;
+}
 
 export const blockWindow = $prose(
   () =>

@@ -1,18 +1,23 @@
 // A top-level block the window hides is not built at all until it is first displayed: the
 // editor draws an empty element in its place. Built, a block costs its whole DOM and the kit's
 // views inside it (a small app per list item, per image, per table); in a document of several
-// megabytes that was most of the time to open it, for blocks nobody may ever scroll to. A block
-// once built stays built, hidden by the window's style sheet like any other.
-import type { Node } from "@milkdown/kit/prose/model";
+// megabytes that was most of the time to open it, for blocks nobody may ever scroll to. Where the
+// engine skips blocks it does not display, a block once built stays built, hidden by the window's
+// style sheet like any other; where the stand-ins are displayed instead (see offscreen.ts), a
+// block the window hides again gives way to a stand-in, so the page holds only a few screens of
+// built blocks.
+import { DOMSerializer, type Node } from "@milkdown/kit/prose/model";
 import type { Decoration, EditorView, NodeView, NodeViewConstructor } from "@milkdown/kit/prose/view";
 import { EditorStateReady, editorViewTimerCtx, nodeViewCtx, schemaCtx } from "@milkdown/kit/core";
 import { addTimer } from "@milkdown/kit/utils";
-import { blockHidden } from "./blockWindow";
+import { blockHidden, estimatedHeight } from "./blockWindow";
+import { offscreenBlocks } from "./offscreen";
 
 /** The stand-in of a hidden block: an empty element, until the block is displayed or the window goes off. */
 function standIn(node: Node, view: EditorView): NodeView {
   const dom = document.createElement("div");
   dom.className = "lumora-unbuilt-block";
+  if (offscreenBlocks() === "stand-ins") dom.style.height = `${Math.round(estimatedHeight(view, node))}px`;
   return {
     dom,
     // Returning false makes the editor build the block anew, through `deferred` again.
@@ -54,13 +59,42 @@ function startsTopLevelBlock(doc: Node, pos: number): boolean {
  */
 export function deferred(own: NodeViewConstructor | undefined): NodeViewConstructor {
   return (current, view, getPos, outer: readonly Decoration[], inner) => {
-    if (blockHidden(view.state, outer)) {
+    const topLevel = () => {
       const pos = getPos();
-      if (pos !== undefined && startsTopLevelBlock(view.state.doc, pos)) return standIn(current, view);
-    }
+      return pos !== undefined && startsTopLevelBlock(view.state.doc, pos);
+    };
+    if (blockHidden(view.state, outer) && topLevel()) return standIn(current, view);
+    const built = own ? keepsItsNode(own(current, view, getPos, outer, inner), current) : null;
+    if (offscreenBlocks() === "stand-ins" && topLevel()) return givesWayWhenHidden(built ?? drawnFromSchema(current), current, view);
     // Null lets the editor draw the block from its schema, as it would without this wrapper.
-    return own ? keepsItsNode(own(current, view, getPos, outer, inner), current) : (null as unknown as NodeView);
+    return built as NodeView;
   };
+}
+
+/** A block drawn from its schema as the editor itself draws it, as a view of its own. */
+function drawnFromSchema(node: Node): NodeView {
+  const toDOM = node.type.spec.toDOM;
+  if (!toDOM) throw new Error(`no way to draw a ${node.type.name}`);
+  const { dom, contentDOM } = DOMSerializer.renderSpec(document, toDOM(node), null);
+  return { dom, contentDOM: contentDOM ?? null };
+}
+
+/**
+ * `nodeView` of a top-level block, turning down every update once the window hides the block:
+ * the editor then builds it anew, as a stand-in. Short of that, it updates as the editor would.
+ */
+function givesWayWhenHidden(nodeView: NodeView, node: Node, view: EditorView): NodeView {
+  const update = nodeView.update?.bind(nodeView);
+  let shown = node;
+  nodeView.update = (next, outer, inner) => {
+    if (blockHidden(view.state, outer)) return false;
+    if (update) return update(next, outer, inner);
+    // What the editor does for a view without an update of its own.
+    if ((!nodeView.contentDOM && !next.isLeaf) || !next.sameMarkup(shown)) return false;
+    shown = next;
+    return true;
+  };
+  return nodeView;
 }
 
 /**

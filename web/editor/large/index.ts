@@ -7,7 +7,7 @@ import { $prose, addTimer } from "@milkdown/kit/utils";
 import "./large.css";
 import { blockWindow } from "./blockWindow";
 import { deferredViews } from "./deferredViews";
-import { markOffscreenBlocks, skipsOffscreenBlocks } from "./offscreen";
+import { markOffscreenBlocks, offscreenBlocks } from "./offscreen";
 import { loadingEnd } from "./loader";
 import type { Newline } from "../blankLines";
 import { documentText } from "../writeBack";
@@ -57,10 +57,13 @@ const breakBefore = (timers: SliceType<TimerType[], string>, name: string) =>
 const breakBeforeReading = breakBefore(editorStateTimerCtx, "lumora-break-before-reading");
 const breakBeforeView = breakBefore(editorViewTimerCtx, "lumora-break-before-view");
 
-/** Adds the large-document pieces to an editor that has not been created yet. */
-export function useLargeDocuments(editor: Editor): void {
-  markOffscreenBlocks();
+/**
+ * Adds the large-document pieces to an editor that has not been created yet, for the running
+ * engine (or the one `userAgent` names).
+ */
+export function useLargeDocuments(editor: Editor, userAgent?: string): void {
+  markOffscreenBlocks(document.documentElement, userAgent);
   useStructurePasses(editor);
   editor.use([blockSerializer, loadingEnd, draggingPreset, breakBeforeReading, breakBeforeView]);
-  if (typeof navigator !== "undefined" && skipsOffscreenBlocks(navigator.userAgent)) editor.use([blockWindow, deferredViews]);
+  if (offscreenBlocks() !== "keep") editor.use([blockWindow, deferredViews]);
 }

@@ -1,14 +1,29 @@
-// Whether to let the engine skip the blocks far from the screen (large.css, and in a long
-// document the block window). In Chromium this cut a keystroke's layout several times over;
-// WebKit (the desktop window and Safari) instead laid out the whole document again, far slower
-// than without it (about 0.5-1 s per change in 6,000 blocks against 8 ms), and its editing walks
-// every block it does not display on each key press (about 10 s per key in 12,000 blocks).
-export function skipsOffscreenBlocks(userAgent: string): boolean {
-  return /Chrom(?:e|ium)\/\d/.test(userAgent);
+// How the engine is spared the blocks far from the screen (large.css, and in a long document the
+// block window). Chromium skips them cheaply: with `content-visibility` a keystroke's layout was
+// several times cheaper, and blocks the window hides are simply not displayed. WebKit (the
+// desktop window and Safari) instead laid out the whole document again with `content-visibility`
+// (about 0.5-1 s per change in 6,000 blocks against 8 ms), and each change of the selection walks
+// every block it does not display (1-2 s in 12,000 empty ones); there the window draws each
+// hidden block as an empty element of its estimated height, which costs it a frame. Other
+// engines are left with the whole document, as measured nowhere.
+export type OffscreenBlocks = "skip" | "stand-ins" | "keep";
+
+export function offscreenBlocksFor(userAgent: string): OffscreenBlocks {
+  if (/Chrom(?:e|ium)\/\d/.test(userAgent)) return "skip";
+  if (/AppleWebKit\/\d/.test(userAgent) && !/Android/.test(userAgent)) return "stand-ins";
+  return "keep";
 }
 
-export function markOffscreenBlocks(root: HTMLElement = document.documentElement): void {
-  if (typeof navigator === "undefined") return;
-  if (skipsOffscreenBlocks(navigator.userAgent)) root.dataset.offscreenBlocks = "skip";
-  else delete root.dataset.offscreenBlocks;
+/** Marks the page root with how the running engine (or `userAgent`) is spared far blocks. */
+export function markOffscreenBlocks(root: HTMLElement = document.documentElement, userAgent?: string): void {
+  const agent = userAgent ?? (typeof navigator === "undefined" ? "" : navigator.userAgent);
+  const mode = offscreenBlocksFor(agent);
+  if (mode === "keep") delete root.dataset.offscreenBlocks;
+  else root.dataset.offscreenBlocks = mode;
+}
+
+/** The mode the page root is marked with. */
+export function offscreenBlocks(root: HTMLElement = document.documentElement): OffscreenBlocks {
+  const mode = root.dataset.offscreenBlocks;
+  return mode === "skip" || mode === "stand-ins" ? mode : "keep";
 }

@@ -79,7 +79,8 @@ function writeBack(): void {
 }
 
 const api = {
-  async open(which: Kind, markdown: string, options: { pieces?: boolean } = {}) {
+  /** `userAgent` stands for the engine's own, where the large-document pieces choose by engine. */
+  async open(which: Kind, markdown: string, options: { pieces?: boolean; userAgent?: string } = {}) {
     await api.close();
     kind = which;
     newline = newlineOf(markdown);
@@ -92,7 +93,7 @@ const api = {
     } else {
       const defaultValue = plan ? plan.first : toEditorMarkdown(markdown);
       crepe = createKit({ root, defaultValue, theme: "light", documentPath: () => null });
-      if (which === "after") useLargeDocuments(crepe.editor);
+      if (which === "after") useLargeDocuments(crepe.editor, options.userAgent);
     }
     await crepe.create();
     const created = performance.now() - t0;
