@@ -11,7 +11,7 @@ import { toEditorMarkdown } from "../blankLines";
 import { documentText } from "../writeBack";
 import { BlockCache } from "./blockCache";
 import { LinearSerializerState } from "./serializerState";
-import { randomEdit } from "./harness/edits";
+import { randomEdit, seeded } from "./harness/edits";
 // @ts-expect-error plain JavaScript module shared with the benchmark
 import { generateDocument } from "../../../bench/large-docs/generate.mjs";
 
@@ -55,18 +55,6 @@ function expected(doc: Node = view.state.doc): string | null {
   if (text !== null) expect(text).toBe(documentText(full(doc), "\n"));
   return text;
 }
-
-const seeded = (seed: number) => {
-  let state = seed >>> 0 || 1;
-  return () => {
-    state ^= state << 13;
-    state >>>= 0;
-    state ^= state >>> 17;
-    state ^= state << 5;
-    state >>>= 0;
-    return state / 0x100000000;
-  };
-};
 
 const start = (doc: Node, index: number) => {
   let pos = 0;

@@ -3,6 +3,7 @@
 import { describe, expect, it } from "vitest";
 import { documentText } from "../writeBack";
 import { SegmentCache, type BlockText } from "./segments";
+import { seeded } from "./harness/edits";
 
 // Block texts as the kit may write them, and some it would not, around runs of blank lines.
 const TEXTS = [
@@ -31,18 +32,6 @@ const TEXTS = [
 ];
 // Blocks that only a conversion of the whole text can handle.
 const WHOLE_ONLY = ["```\nopen", "````\n```", "a\rb", "a\r"];
-
-const seeded = (seed: number) => {
-  let state = seed >>> 0 || 1;
-  return () => {
-    state ^= state << 13;
-    state >>>= 0;
-    state ^= state >>> 17;
-    state ^= state << 5;
-    state >>>= 0;
-    return state / 0x100000000;
-  };
-};
 
 // The conversion of the whole serialisation: the blocks joined by an empty line, with a final line end.
 function whole(blocks: readonly BlockText[]): string {

@@ -5,6 +5,19 @@ import type { Node, NodeType, Schema } from "@milkdown/kit/prose/model";
 import type { EditorState, Transaction } from "@milkdown/kit/prose/state";
 import { canJoin, canSplit, findWrapping, liftTarget } from "@milkdown/kit/prose/transform";
 
+/** A repeatable source of numbers in [0, 1) (xorshift32), from `seed`. */
+export const seeded = (seed: number) => {
+  let state = seed >>> 0 || 1;
+  return () => {
+    state ^= state << 13;
+    state >>>= 0;
+    state ^= state >>> 17;
+    state ^= state << 5;
+    state >>>= 0;
+    return state / 0x100000000;
+  };
+};
+
 type Random = () => number;
 export interface Edit {
   name: string;

@@ -15,7 +15,7 @@ import { newlineOf, toEditorMarkdown } from "../../blankLines";
 import { documentText } from "../../writeBack";
 import { DocumentLoader, useLargeDocuments, planLoading, writtenText } from "../index";
 import { blockCaches } from "../serializer";
-import { randomEdit } from "./edits";
+import { randomEdit, seeded } from "./edits";
 // @ts-expect-error plain JavaScript module shared with the benchmark
 import { generateDocument } from "../../../../bench/large-docs/generate.mjs";
 
@@ -156,15 +156,7 @@ const api = {
    */
   structureMismatch,
   async randomEdits(seed: number, count: number) {
-    let state = seed >>> 0 || 1;
-    const random = () => {
-      state ^= state << 13;
-      state >>>= 0;
-      state ^= state >>> 17;
-      state ^= state << 5;
-      state >>>= 0;
-      return state / 0x100000000;
-    };
+    const random = seeded(seed);
     const v = view();
     const done: string[] = [];
     for (let i = 0; i < count; i++) {
