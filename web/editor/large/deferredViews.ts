@@ -13,11 +13,14 @@ import { addTimer } from "@milkdown/kit/utils";
 import { blockHidden, estimatedHeight } from "./blockWindow";
 import { offscreenBlocks } from "./offscreen";
 
-/** The stand-in of a hidden block: an empty element, until the block is displayed or the window goes off. */
-function standIn(node: Node, view: EditorView): NodeView {
+/**
+ * The stand-in of a hidden block: an empty element (of the block's estimated height where it is
+ * `displayed`), until the block is displayed or the window goes off.
+ */
+function standIn(node: Node, view: EditorView, displayed: boolean): NodeView {
   const dom = document.createElement("div");
   dom.className = "lumora-unbuilt-block";
-  if (offscreenBlocks() === "stand-ins") dom.style.height = `${Math.round(estimatedHeight(view, node))}px`;
+  if (displayed) dom.style.height = `${Math.round(estimatedHeight(view, node))}px`;
   return {
     dom,
     // Returning false makes the editor build the block anew, through `deferred` again.
@@ -55,17 +58,20 @@ function startsTopLevelBlock(doc: Node, pos: number): boolean {
 
 /**
  * `view`, or the editor's own drawing where it is undefined, for a block that is displayed; a
- * stand-in for a top-level block that is hidden.
+ * stand-in for a top-level block that is hidden. With `standIns` (stand-ins displayed), a
+ * top-level block gives way to its stand-in once hidden again.
  */
-export function deferred(own: NodeViewConstructor | undefined): NodeViewConstructor {
+export function deferred(own: NodeViewConstructor | undefined, standIns: boolean): NodeViewConstructor {
   return (current, view, getPos, outer: readonly Decoration[], inner) => {
-    const topLevel = () => {
+    const hidden = blockHidden(view.state, outer);
+    let topLevel = false;
+    if (hidden || standIns) {
       const pos = getPos();
-      return pos !== undefined && startsTopLevelBlock(view.state.doc, pos);
-    };
-    if (blockHidden(view.state, outer) && topLevel()) return standIn(current, view);
+      topLevel = pos !== undefined && startsTopLevelBlock(view.state.doc, pos);
+    }
+    if (hidden && topLevel) return standIn(current, view, standIns);
     const built = own ? keepsItsNode(own(current, view, getPos, outer, inner), current) : null;
-    if (offscreenBlocks() === "stand-ins" && topLevel()) return givesWayWhenHidden(built ?? drawnFromSchema(current), current, view);
+    if (standIns && topLevel) return givesWayWhenHidden(built ?? drawnFromSchema(current), current, view);
     // Null lets the editor draw the block from its schema, as it would without this wrapper.
     return built as NodeView;
   };
@@ -127,8 +133,9 @@ export const deferredViews = addTimer(
     const schema = ctx.get(schemaCtx);
     const own = new Map(ctx.get(nodeViewCtx));
     const wrapped = new Map<string, NodeViewConstructor>();
+    const standIns = offscreenBlocks() === "stand-ins";
     for (const type of Object.values(schema.nodes)) {
-      if (!type.isInline && type !== schema.topNodeType) wrapped.set(type.name, deferred(own.get(type.name)));
+      if (!type.isInline && type !== schema.topNodeType) wrapped.set(type.name, deferred(own.get(type.name), standIns));
     }
     ctx.update(nodeViewCtx, (entries) => [...entries.filter(([name]) => !wrapped.has(name)), ...wrapped]);
   },
