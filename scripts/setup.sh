@@ -8,7 +8,7 @@ PACKAGES=(
   # host toolchain and libraries
   build-essential g++ cmake ninja-build pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libbrotli-dev libicu-dev
-  libcups2-dev libpoppler-glib-dev libcairo2-dev libgtest-dev googletest
+  libcups2-dev libpoppler-glib-dev libcairo2-dev libgtest-dev libgmock-dev googletest
   # running the window without a display, looking at it, driving it
   xvfb xauth x11-utils imagemagick xdotool webkit2gtk-driver dbus-x11 fonts-dejavu-core
   # tests: a private print server, PDF checks, the browser, the Windows resource check

@@ -85,10 +85,17 @@ int main(int argc, char** argv) {
   if (fs::is_directory(dist)) {
     for (const auto& entry : fs::recursive_directory_iterator(dist)) {
       if (!entry.is_regular_file()) continue;
-      inputs.push_back({"/" + fs::relative(entry.path(), dist).generic_string(), entry.path(), {}});
+      // Appending instead of "/" + … keeps GCC 12's -Wrestrict false positive away at -O3.
+      std::string path = "/";
+      path += fs::relative(entry.path(), dist).generic_string();
+      inputs.push_back({std::move(path), entry.path(), {}});
     }
-  } else {
-    std::cerr << "lumora_embed: warning: " << dist << " does not exist; embedding no files\n";
+  }
+  // A window without its page only says "Not found": refuse to build one.
+  if (!fs::is_regular_file(dist / "index.html")) {
+    std::cerr << "lumora_embed: error: no built front end in " << dist.string()
+              << " (index.html is missing). Build it first: npm ci && npm run build\n";
+    return 1;
   }
   std::sort(inputs.begin(), inputs.end(), [](const Input& a, const Input& b) { return a.path < b.path; });
 

@@ -167,13 +167,14 @@ std::string read_file(const std::filesystem::path& p) {
 
 TEST(BuiltinTable, HoldsEveryBuiltFileUnderItsExactName) {
   const std::filesystem::path dist = LUMORA_DIST_DIR;
-  if (!std::filesystem::exists(dist / "index.html")) GTEST_SKIP() << "no built front end at " << dist;
+  ASSERT_TRUE(std::filesystem::exists(dist / "index.html")) << "no built front end at " << dist;
   const EmbeddedFileTable& table = builtin_table();
   std::size_t files = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(dist)) {
     if (!entry.is_regular_file()) continue;
     ++files;
-    const std::string path = "/" + std::filesystem::relative(entry.path(), dist).generic_string();
+    std::string path = "/";
+    path += std::filesystem::relative(entry.path(), dist).generic_string();
     const auto bytes = table.lookup(path);
     ASSERT_TRUE(bytes) << path;
     EXPECT_EQ(text(bytes), read_file(entry.path())) << path;
