@@ -96,7 +96,7 @@ describe("opening and saving without an edit", () => {
 
   it.each([
     // an image without a title, alone and inside text (dropped by later prosemirror-model releases)
-    ["![](photo.png)\n", "![1.00](photo.png)\n"],
+    ["![](photo.png)\n", "![](photo.png)\n"],
     ["Text ![](a.png) more\n", "Text ![](a.png) more\n"],
     // line breaks written as HTML inside text, a table cell and a list item
     ["a<br>b and c<br/>d\n", "a<br>b and c<br/>d\n"],

@@ -77,8 +77,11 @@ describe("blank-line passes", () => {
     [" ⏎⏎ \t⏎", "⏎⏎⏎"],
     // a line holding only spaces between paragraphs is one empty paragraph
     ["A⏎   ⏎B", "A⏎⏎<br />⏎⏎B"],
-    // an indented heading after an empty line loses its indentation; indented code keeps it
-    ["A⏎⏎   # H", "A⏎⏎<br />⏎⏎# H"],
+    // blocks after an empty line keep their indentation, which the lines after the first rely on
+    ["A⏎⏎   # H", "A⏎⏎<br />⏎⏎   # H"],
+    ["A⏎⏎  * a⏎  * b", "A⏎⏎<br />⏎⏎  * a⏎  * b"],
+    ["A⏎⏎  ```sh⏎  x⏎  ```", "A⏎⏎<br />⏎⏎  ```sh⏎  x⏎  ```"],
+    ["⏎⏎ > q⏎ > r", "<br />⏎⏎<br />⏎⏎ > q⏎ > r"],
     ["A⏎⏎⏎    code", "A⏎⏎<br />⏎⏎<br />⏎⏎    code"],
     // fences stay untouched, gaps around them still count
     ["```⏎x⏎⏎⏎y⏎```⏎⏎⏎B", "```⏎x⏎⏎⏎y⏎```⏎⏎<br />⏎⏎<br />⏎⏎B"],

@@ -208,9 +208,17 @@ export function topLevelBlocks(text: string, wholeParseLimit = WHOLE_PARSE_LIMIT
   return blocks;
 }
 
+// A block's indentation belongs to it, not to the gap before it: the first line of an indented
+// list or fence that lost its spaces would no longer line up with the lines after it.
+function lineStartOf(text: string, offset: number): number {
+  let start = offset;
+  while (start > 0 && (text[start - 1] === " " || text[start - 1] === "\t")) start--;
+  return start === 0 || text[start - 1] === "\n" ? start : offset;
+}
+
 export function findBlankGaps(text: string, wholeParseLimit = WHOLE_PARSE_LIMIT): BlankGap[] {
   const blocks = topLevelBlocks(text, wholeParseLimit).map((b) => ({
-    position: { start: { offset: b.start }, end: { offset: b.end } },
+    position: { start: { offset: lineStartOf(text, b.start) }, end: { offset: b.end } },
   }));
   const gaps: BlankGap[] = [];
   if (blocks.length === 0) return gaps;

@@ -6,8 +6,11 @@
 // a paragraph then left two line ends behind, which split the paragraph in two on saving.
 // Here such breaks are hidden from the kit's reader under another node type and handed back
 // as ordinary inline HTML afterwards, so they are kept byte for byte.
-import { InitReady, remarkPluginsCtx } from "@milkdown/kit/core";
-import type { MilkdownPlugin } from "@milkdown/kit/ctx";
+import { InitReady, remarkPluginsCtx, remarkStringifyOptionsCtx } from "@milkdown/kit/core";
+import { imageBlockSchema } from "@milkdown/kit/component/image-block";
+import type { Ctx, MilkdownPlugin } from "@milkdown/kit/ctx";
+import type { NodeSchema } from "@milkdown/kit/transformer";
+import { defaultHandlers, type Handle } from "mdast-util-to-markdown";
 import { $remark } from "@milkdown/kit/utils";
 import type { MdNode } from "./pageBreak";
 
@@ -51,5 +54,125 @@ const hideInlineBreaksFirst: MilkdownPlugin = (ctx) => async () => {
 const remarkRestoreInlineBreaks = $remark("remark-restore-inline-breaks", () => () => (tree: unknown) => {
   restoreInlineBreaks(tree as MdNode);
 });
+
+
+// ---- Writing ----------------------------------------------------------------------------
+
+/** The kit's written form of an empty paragraph. */
+function isEmptyParagraph(node: MdNode | undefined): boolean {
+  const only = node?.type === "paragraph" && node.children?.length === 1 ? node.children[0] : undefined;
+  return only !== undefined && isBreakHtml(only);
+}
+
+const OTHER_MARKER = "lumoraOtherMarker";
+
+/**
+ * Tidies the tree the serialiser built before it becomes text. The editor needs a paragraph where
+ * the file has none: at the start of a list item that opens with another block, and as the only
+ * content of an empty item, quote or table cell. Written as "<br />", these would put HTML into
+ * the file; left out, the file reads back as it was. Lists that only empty paragraphs keep apart
+ * at the top level stand next to each other once the blank-line pass has turned those into empty
+ * lines, so the later one takes the other marker, as neighbouring lists do.
+ */
+export function tidyWrittenTree(root: MdNode): MdNode {
+  tidyChildren(root);
+  const children = root.children ?? [];
+  let lastList: MdNode | null = null;
+  let apart = false;
+  for (const child of children) {
+    if (child.type === "list") {
+      if (lastList && apart && Boolean(lastList.ordered) === Boolean(child.ordered)) {
+        child.data = { ...(child.data as object | undefined), [OTHER_MARKER]: true };
+      }
+      lastList = child;
+      apart = false;
+    } else if (isEmptyParagraph(child)) apart = true;
+    else lastList = null;
+  }
+  return root;
+}
+
+function tidyChildren(node: MdNode): void {
+  const children = node.children;
+  if (!children) return;
+  for (const child of children) tidyChildren(child);
+  if (node.type === "listItem" && isEmptyParagraph(children[0])) children.shift();
+  else if ((node.type === "blockquote" || node.type === "tableCell") && children.length === 1 && isEmptyParagraph(children[0])) {
+    children.length = 0;
+  }
+}
+
+interface ListState {
+  bulletLastUsed?: string;
+}
+
+/**
+ * The list writer, with the marker of the last list written remembered past the blocks in
+ * between for a list marked by `tidyWrittenTree`.
+ */
+export function listHandler(): Handle {
+  let lastBullet: string | undefined;
+  const list = defaultHandlers.list as unknown as (node: MdNode, parent: MdNode | undefined, state: ListState, info: unknown) => string;
+  return ((node: MdNode, parent: MdNode | undefined, state: ListState, info: unknown) => {
+    if ((node.data as Record<string, unknown> | undefined)?.[OTHER_MARKER] && lastBullet) state.bulletLastUsed = lastBullet;
+    const text = list(node, parent, state, info);
+    if (parent?.type === "root") lastBullet = state.bulletLastUsed;
+    return text;
+  }) as unknown as Handle;
+}
+
+// ---- Images -----------------------------------------------------------------------------
+
+// The kit's image block reads a numeric alternative text as its display size ratio and writes
+// the ratio there. A text alternative is the user's and is written back as it was; a number is
+// written back as written while the ratio is unchanged, and no text when the ratio is 1.
+export function imageAltText(alt: string, ratio: number): string {
+  const asNumber = Number(alt);
+  if (alt !== "" && (Number.isNaN(asNumber) || asNumber === ratio)) return alt;
+  return ratio === 1 ? "" : Number(ratio).toFixed(2);
+}
+
+type SchemaFactory = (ctx: Ctx) => NodeSchema;
+interface MdImage {
+  url: string;
+  title?: string | null;
+  alt?: string | null;
+}
+
+/** The writing options and the image block that keep what files say; runs in the editor's configuration. */
+export function configureFidelity(ctx: Ctx): void {
+  ctx.update(imageBlockSchema.key, (factory: SchemaFactory) => (inner: Ctx) => {
+    const spec = factory(inner);
+    return {
+      ...spec,
+      attrs: { ...spec.attrs, alt: { default: "", validate: "string" } },
+      parseMarkdown: {
+        match: spec.parseMarkdown.match,
+        runner: (state, node, type) => {
+          const image = node as unknown as MdImage;
+          let ratio = Number(image.alt || 1);
+          if (Number.isNaN(ratio) || ratio === 0) ratio = 1;
+          state.addNode(type, { src: image.url, caption: image.title ?? "", ratio, alt: image.alt ?? "" });
+        },
+      },
+      toMarkdown: {
+        match: spec.toMarkdown.match,
+        runner: (state, node) => {
+          state.openNode("paragraph");
+          state.addNode("image", undefined, undefined, {
+            title: node.attrs.caption,
+            url: node.attrs.src,
+            alt: imageAltText(String(node.attrs.alt ?? ""), Number(node.attrs.ratio)),
+          });
+          state.closeNode();
+        },
+      },
+    };
+  });
+  ctx.update(remarkStringifyOptionsCtx, (options) => ({
+    ...options,
+    handlers: { ...options.handlers, list: listHandler() },
+  }));
+}
 
 export const fidelityExtensions: MilkdownPlugin[] = [hideInlineBreaksFirst, ...remarkRestoreInlineBreaks];

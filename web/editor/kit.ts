@@ -10,7 +10,7 @@ import { oneDark } from "@codemirror/theme-one-dark";
 import DOMPurify from "dompurify";
 import { insertPageBreakCommand, pageBreakInputRule, pageBreakSchema, remarkPageBreak } from "./pageBreak";
 import { insertMermaidCommand, mermaidFencePlugin, mermaidSchema, mermaidView, remarkMermaid } from "./diagram";
-import { fidelityExtensions } from "./fidelity";
+import { configureFidelity, fidelityExtensions } from "./fidelity";
 import { DIAGRAM_ICON, PAGE_BREAK_ICON } from "./icons";
 import { proxyImageUrl, readImageFile } from "./images";
 
@@ -105,6 +105,7 @@ export function createKit(options: KitOptions): Crepe {
   });
   crepe.editor.config((ctx) => {
     ctx.update(editorViewOptionsCtx, (prev) => ({ ...prev, dispatchTransaction: guardedDispatch }));
+    configureFidelity(ctx);
   });
   crepe.editor
     .use(fidelityExtensions)

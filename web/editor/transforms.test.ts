@@ -3,7 +3,7 @@ import { unified } from "unified";
 import remarkParse from "remark-parse";
 import { convertPageBreaks, isPageBreakText, type MdNode } from "./pageBreak";
 import { convertDiagramFences, diagramErrorText, diagramTheme, isDiagramLanguage } from "./diagram";
-import { hideInlineBreaks, restoreInlineBreaks } from "./fidelity";
+import { hideInlineBreaks, imageAltText, restoreInlineBreaks } from "./fidelity";
 
 const parse = (md: string) => unified().use(remarkParse).parse(md) as unknown as MdNode;
 const types = (node: MdNode) => (node.children ?? []).map((c) => c.type);
@@ -114,5 +114,19 @@ describe("inline HTML line breaks", () => {
     found.length = 0;
     walk(tree);
     expect(found.every((f) => f.startsWith("html:"))).toBe(true);
+  });
+});
+
+describe("imageAltText", () => {
+  it.each([
+    ["a cat", 1, "a cat"],
+    ["a cat", 0.5, "a cat"],
+    ["", 1, ""],
+    ["", 0.5, "0.50"],
+    ["0.5", 0.5, "0.5"],
+    ["2019", 2019, "2019"],
+    ["0.5", 0.75, "0.75"],
+  ])("alt %j at ratio %s is written %j", (alt, ratio, expected) => {
+    expect(imageAltText(alt, ratio)).toBe(expected);
   });
 });

@@ -12,7 +12,6 @@ describe("meaningOf", () => {
     ["Title\n===\n", "# Title\n"],
     ["<!-- PageBreak -->\n", "\\pagebreak\n"],
     ["```mermaid graph\nA\n```\n", "```mermaid\nA\n```\n"],
-    ["![](a.png)\n", "![1.00](a.png)\n"],
     ["a &amp; b\n", "a \\& b\n"],
     ["1. a\n\n2. b\n", "1. a\n\n   \n2. b\n"],
   ])("%j means the same as %j", (a, b) => {
@@ -26,6 +25,7 @@ describe("meaningOf", () => {
     ["- a\n- b\n", "- a\n\n- b\n"],
     ["1. a\n\n3) b\n", "1. a\n2. b\n"],
     ["Text ![x](a.png) more\n", "Text ![y](a.png) more\n"],
+    ["![photo](a.png)\n", "![1.00](a.png)\n"],
     ["$x$\n", "$y$\n"],
     ["a[^1]\n\n[^1]: n\n", "a\n"],
     ["A\n\n&nbsp;\n\nB\n", "A\n\nB\n"],

@@ -24,7 +24,7 @@ function collectDefinitions(node: Md, into: Map<string, Md>): void {
   node.children?.forEach((c) => collectDefinitions(c, into));
 }
 
-function normalise(node: Md, defs: Map<string, Md>, parent: Md | null): Md | null {
+function normalise(node: Md, defs: Map<string, Md>): Md | null {
   if (node.type === "definition") return null;
   if (node.type === "linkReference" || node.type === "imageReference") {
     const def = defs.get(String(node.identifier));
@@ -45,12 +45,10 @@ function normalise(node: Md, defs: Map<string, Md>, parent: Md | null): Md | nul
     out.loose = Boolean(node.spread) || (node.children ?? []).some((item) => Boolean(item.spread));
   }
   if (node.type === "code" && isDiagramLanguage(node.lang as string)) delete out.meta;
-  // The kit's image block writes its display ratio where the alternative text was.
-  if (node.type === "image" && parent?.type === "paragraph" && parent.children?.length === 1) delete out.alt;
   if (node.children) {
     const kids: Md[] = [];
     for (const child of node.children) {
-      const n = normalise(child, defs, node);
+      const n = normalise(child, defs);
       if (!n) continue;
       const last = kids[kids.length - 1];
       if (n.type === "text" && last?.type === "text") last.value = String(last.value) + String(n.value);
@@ -76,5 +74,5 @@ export function meaningOf(markdown: string): Md {
   });
   const defs = new Map<string, Md>();
   collectDefinitions(tree, defs);
-  return normalise(tree, defs, null)!;
+  return normalise(tree, defs)!;
 }

@@ -5,7 +5,8 @@
 // The joined text equals the full serialisation because the writer puts exactly one empty line
 // between top-level blocks and writes each one on its own, with two exceptions handled here:
 // - neighbouring lists: the writer alternates their markers ("*"/"-", "."/")") so that they stay
-//   two lists on the next read; a run of neighbouring lists is therefore one unit;
+//   two lists on the next read, also across empty paragraphs (which become mere empty lines); a
+//   run of neighbouring lists and empty paragraphs is therefore one unit;
 // - an empty paragraph is written as "<br />" except when it is the editor's last block; whether a
 //   unit holds that block is part of its cache key.
 import type { Node, Schema } from "@milkdown/kit/prose/model";
@@ -138,18 +139,18 @@ export class BlockCache {
     while (tail < limit - head && kept(doc.child(count - 1 - tail), before.child(oldCount - 1 - tail))) tail++;
     if (head === count && count === oldCount) return null;
     const { unitStarts } = written;
-    // A list next to the change may join a list that the change brought, so its whole unit is
-    // rewritten; any other block is a unit of its own and a firm boundary.
+    // A list or empty paragraph next to the change may join a list that the change brought, so
+    // its whole unit is rewritten; any other block is a unit of its own and a firm boundary.
     let from = 0;
     if (head > 0) {
       const unit = runAt(unitStarts, head - 1);
-      from = isList(before.child(head - 1)) ? unit : unit + 1;
+      from = joins(before.child(head - 1)) ? unit : unit + 1;
     }
     let to = unitStarts.length;
     if (tail > 0) {
       const firstKept = oldCount - tail;
       const unit = runAt(unitStarts, firstKept);
-      to = isList(before.child(firstKept)) ? unit + 1 : unit;
+      to = joins(before.child(firstKept)) ? unit + 1 : unit;
     }
     return { from, to, childFrom: unitEnd(written, from), childTo: unitEnd(written, to) + count - oldCount };
   }
@@ -218,7 +219,7 @@ export class BlockCache {
   }
 }
 
-const isList = (block: Node) => LIST_TYPES.has(block.type.name);
+const joins = (block: Node) => LIST_TYPES.has(block.type.name) || (block.type.name === "paragraph" && block.content.size === 0);
 
 // The child index where unit `index` of the written document starts (its child count past the
 // last unit).
@@ -242,14 +243,14 @@ function childrenBetween(doc: Node, from: number, to: number): [number, number] 
 }
 
 // The units of the top-level blocks [first, end): each block alone, except that a run of
-// neighbouring lists is one unit.
+// neighbouring lists and empty paragraphs is one unit.
 function* units(doc: Node, first: number, end: number): Generator<{ start: number; nodes: Node[] }> {
   let unit: Node[] = [];
   let start = first;
   for (let i = first; i < end; i++) {
     const block = doc.child(i);
     const previous = unit[unit.length - 1];
-    if (previous && !(isList(previous) && isList(block))) {
+    if (previous && !(joins(previous) && joins(block))) {
       yield { start, nodes: unit };
       unit = [];
       start = i;

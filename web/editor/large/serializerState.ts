@@ -8,6 +8,8 @@
 import type { Fragment, Mark, MarkType, Node, NodeType, Schema } from "@milkdown/kit/prose/model";
 import type { MarkdownNode, Root, SerializerState } from "@milkdown/kit/transformer";
 import { serializerMatchError } from "@milkdown/kit/exception";
+import { tidyWrittenTree } from "../fidelity";
+import type { MdNode } from "../pageBreak";
 
 type Props = Record<string, unknown>;
 
@@ -68,7 +70,7 @@ export class LinearSerializerState {
     this.openMarks = [];
     this.stack.length = 0;
     this.next(content);
-    return remark.stringify(this.build() as Root);
+    return remark.stringify(tidyWrittenTree(this.build() as unknown as MdNode) as unknown as Root);
   }
 
   private matchTarget(node: Node | Mark): NodeType | MarkType {
