@@ -1,7 +1,8 @@
 // The host's document, image and folder commands through the real channel: the page calls
 // them in the real executable on real files, and must see the exact answer or refusal text.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { spawnSync } from "node:child_process";
+import { existsSync, lstatSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, symlinkSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { launchDesktop, type DesktopApp } from "../support/desktop";
@@ -102,5 +103,83 @@ describe("folder commands", () => {
       ok: false,
       error: "That file is not in the open folder.",
     });
+  });
+});
+
+/** Settles with the call's answer, or with "no answer" when the host has not answered in time. */
+function within<T>(ms: number, call: Promise<T>): Promise<T | "no answer"> {
+  return Promise.race([call, new Promise<"no answer">((r) => setTimeout(() => r("no answer"), ms))]);
+}
+
+/** Types `path` into the program's open save dialog and accepts it, then accepts the question
+ *  whether to replace what is there. */
+async function answerSaveDialog(a: DesktopApp, path: string): Promise<void> {
+  const env = { ...process.env, DISPLAY: a.display };
+  const xdo = (...args: string[]) => spawnSync("xdotool", args, { env, encoding: "utf8" }).stdout.trim();
+  const main = String((await a.state()).xid);
+  const dialogs = () => xdo("search", "--onlyvisible", "--pid", String(a.process.pid)).split("\n").filter((id) => id && id !== main);
+  const waitForDialogs = async (count: number) => {
+    for (let i = 0; i < 100; i++) {
+      const found = dialogs();
+      if (found.length >= count) return found;
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    throw new Error(`the program showed ${dialogs().length} dialogs, not ${count}`);
+  };
+  const [chooser] = await waitForDialogs(1);
+  xdo("windowfocus", "--sync", chooser);
+  xdo("key", "ctrl+a");
+  xdo("type", "--delay", "15", path);
+  xdo("key", "Return");
+  const question = (await waitForDialogs(2)).find((id) => id !== chooser)!;
+  xdo("windowfocus", "--sync", question);
+  xdo("key", "alt+r");
+}
+
+describe("saving onto what is not a file", () => {
+  const special = join(scratch, "Special");
+
+  it("write_text_file refuses a pipe and a device at once; the window keeps answering", async () => {
+    mkdirSync(special, { recursive: true });
+    spawnSync("mkfifo", [join(special, "pipe.md")]);
+    symlinkSync("/dev/zero", join(special, "zero.md"));
+    const own = await launchDesktop();
+    try {
+      await own.waitForShown();
+      for (const name of ["pipe.md", "zero.md"]) {
+        expect(await within(10_000, own.invoke("write_text_file", { path: join(special, name), contents: "text" })), name).toEqual({
+          ok: false,
+          error: "That path is not a file.",
+        });
+      }
+      expect(lstatSync(join(special, "pipe.md")).isFIFO()).toBe(true);
+      expect(await within(10_000, own.invoke("read_text_file", { path: join(notes, "read.md") }))).toMatchObject({ ok: true });
+    } finally {
+      await own.dispose();
+    }
+  });
+
+  it("Save As onto a pipe shows the refusal, keeps the tab unsaved, and the window keeps answering", async () => {
+    mkdirSync(special, { recursive: true });
+    const pipe = join(special, "chosen.md");
+    spawnSync("mkfifo", [pipe]);
+    const own = await launchDesktop();
+    try {
+      await own.waitForShown();
+      await own.waitFor(`return !!document.querySelector(".ProseMirror")`);
+      await own.evaluate(`document.querySelector(".ProseMirror").focus(); return true;`);
+      await own.type("kept in the tab");
+      await own.waitFor(`return document.title.includes("\u2022")`);
+      await own.key("ctrl+shift+s");
+      await answerSaveDialog(own, pipe);
+      expect(await within(10_000, own.waitFor<string>(`return document.querySelector(".toast")?.textContent`))).toBe(
+        "That path is not a file.",
+      );
+      expect(await within(10_000, own.evaluate<boolean>(`return document.title.includes("\u2022")`))).toBe(true);
+      expect(await own.evaluate<string>(`return document.querySelector(".ProseMirror").textContent`)).toBe("kept in the tab");
+      expect(lstatSync(pipe).isFIFO()).toBe(true);
+    } finally {
+      await own.dispose();
+    }
   });
 });
