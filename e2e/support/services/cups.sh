@@ -11,7 +11,8 @@
 #   Lumora_Stopped   stopped, still accepting jobs
 #   Lumora_Closed    not accepting jobs
 #   Lumora_Slow      each job prints for 3 seconds
-#   Lumora_Letter    US Letter is its own paper (the others default to A4)
+#   Lumora_Letter    US Letter is its own paper (the others hold A4: IPP media-default
+#                    iso_a4_210x297mm)
 
 lumora_start_cups() {
   local here root sock out

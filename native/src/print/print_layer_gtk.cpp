@@ -24,6 +24,7 @@
 #include "print/cups_job.h"
 #include "print/page_layout.h"
 #include "print/print_layer.h"
+#include "print/printer_paper.h"
 
 namespace lumora::print {
 namespace {
@@ -97,44 +98,7 @@ constexpr const char* kPutRuleBack = R"JS((() => {
   if (hold.media === null) el.removeAttribute('media'); else el.setAttribute('media', hold.media);
 })())JS";
 
-struct PaperAnswer {
-  bool available = true;
-  std::optional<PaperPoints> paper;  // none: the destination did not say
-};
-
-struct DestFree {
-  void operator()(cups_dest_t* d) const { cupsFreeDests(1, d); }
-};
-
-// The destination's own paper, and whether it can take a job at all (print server calls:
-// run it off the main thread).
-PaperAnswer destination_paper(const std::string& printer) {
-  PaperAnswer answer;
-  std::unique_ptr<cups_dest_t, DestFree> dest(find_destination(printer));
-  if (!dest) {
-    answer.available = false;
-    return answer;
-  }
-  const char* state = cupsGetOption("printer-state", dest->num_options, dest->options);
-  const char* accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
-  if ((state && std::string(state) == "5") || (accepting && std::string(accepting) == "false")) {
-    answer.available = false;
-    return answer;
-  }
-  if (http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 10000, nullptr)) {
-    if (cups_dinfo_t* info = cupsCopyDestInfo(http, dest.get())) {
-      cups_size_t size;
-      if (cupsGetDestMediaDefault(http, dest.get(), info, 0, &size) && size.width > 0 && size.length > 0) {
-        answer.paper = PaperPoints{size.width / 2540.0 * 72, size.length / 2540.0 * 72};
-      }
-      cupsFreeDestInfo(info);
-    }
-    httpClose(http);
-  }
-  return answer;
-}
-
-// The locale's paper, for a destination that does not name its own.
+// The locale's paper, when neither the destination nor the system names one.
 PaperPoints default_paper() {
   GtkPaperSize* paper = gtk_paper_size_new(gtk_paper_size_get_default());
   const PaperPoints points{gtk_paper_size_get_width(paper, GTK_UNIT_POINTS),
@@ -417,9 +381,9 @@ class GtkPrintLayer final : public PrintLayer {
 
     // The destination's paper and state come from the print server, off the main thread.
     std::thread([task] {
-      const PaperAnswer answer = destination_paper(task->request.printer);
+      const DestinationPaper answer = destination_paper(task->request.printer);
       post_to_main([task, answer] {
-        if (!answer.available) return finish(task, PrintOutcome::printer_unavailable);
+        if (answer.state != DestinationPaper::State::available) return finish(task, PrintOutcome::printer_unavailable);
         task->paper = task->request.paper ? paper_points(*task->request.paper) : answer.paper.value_or(default_paper());
         with_file_printer([task](bool found) {
           if (!found) return finish(task, PrintOutcome::not_finished);

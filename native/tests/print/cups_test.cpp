@@ -17,6 +17,7 @@
 
 #include "print/cups_job.h"
 #include "print/print_commands.h"
+#include "print/printer_paper.h"
 
 namespace lumora::print {
 namespace {
@@ -198,6 +199,33 @@ TEST_F(PrivateCups, UnreachableServerGivesResultCodeText) {
   cupsSetServer(nullptr);
   ASSERT_FALSE(listed);
   EXPECT_THAT(listed.error().message, ::testing::MatchesRegex(".+ \\(0x[0-9A-F]{8}\\)")) << listed.error().message;
+}
+
+TEST_F(PrivateCups, DestinationPaperIsThePrintersOwn) {
+  const std::string a4 = add_queue("A4");
+  const std::string letter = add_queue("Letter");
+  ASSERT_EQ(run_tool({"lpadmin", "-p", letter, "-o", "PageSize=Letter"}), 0);
+  const std::string stopped = add_queue("Paused");
+  ASSERT_EQ(run_tool({"cupsdisable", stopped}), 0);
+  struct Case {
+    std::string printer;
+    DestinationPaper::State state;
+    double width, height;
+  };
+  const std::vector<Case> cases = {
+      {a4, DestinationPaper::State::available, 595.3, 841.9},
+      {letter, DestinationPaper::State::available, 612, 792},
+      {stopped, DestinationPaper::State::unavailable, 0, 0},
+      {prefix_ + "Missing", DestinationPaper::State::unavailable, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const auto answer = destination_paper(c.printer);
+    EXPECT_EQ(answer.state, c.state) << c.printer;
+    if (c.width == 0) continue;
+    ASSERT_TRUE(answer.paper) << c.printer;
+    EXPECT_NEAR(answer.paper->width, c.width, 0.1) << c.printer;
+    EXPECT_NEAR(answer.paper->height, c.height, 0.1) << c.printer;
+  }
 }
 
 TEST_F(PrivateCups, PrintsWithTheJobsOptions) {
