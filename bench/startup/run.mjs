@@ -1,12 +1,16 @@
-// Start-up benchmark (prints figures, asserts nothing):
-//   node bench/startup/run.mjs [build-dir] [runs]
-// Cold start to window shown and to page loaded for Lumora (its test build, which reports
-// both moments on its control pipe) next to a bare GTK + WebKitGTK window that loads a
-// one-line page from a custom scheme and is shown by that page's script, measured in the
-// same run, alternating, each run with a fresh profile. Then the time to serve the largest
-// embedded file, decode included. Uses $DISPLAY, or starts a private Xvfb.
+// Start-up and idle benchmark (prints figures, asserts nothing):
+//   node bench/startup/run.mjs [build-dir] [runs] [idle-seconds]
+// Lumora (its test build, which reports its moments on its control pipe) next to a bare GTK +
+// WebKitGTK window that loads a one-line page from a custom scheme and is shown by that page's
+// script, measured in the same run, alternating, each run with a fresh profile:
+//   - cold start to window shown, and to ready (Lumora: its title set by the page; the bare
+//     window: its page loaded);
+//   - then, once both have sat still for a while, the CPU each process uses over the idle
+//     seconds (20 by default) and the proportional set size (PSS) of all their processes.
+// Then the time to serve the largest embedded file, decode included. Uses $DISPLAY, or starts
+// a private Xvfb.
 import { spawn, spawnSync } from "node:child_process";
-import { existsSync, mkdtempSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -14,6 +18,10 @@ import { fileURLToPath } from "node:url";
 const root = fileURLToPath(new URL("../..", import.meta.url));
 const build = resolve(process.argv[2] ?? join(root, "build"));
 const runs = Number(process.argv[3] ?? 7);
+const idleSeconds = Number(process.argv[4] ?? 20);
+// After ready, long enough for start-up's deferred work (session save, late chunks) to end.
+const SETTLE_MS = 10_000;
+const CLK_TCK = Number(spawnSync("getconf", ["CLK_TCK"], { encoding: "utf8" }).stdout) || 100;
 
 const built = spawnSync("cmake", ["--build", build, "--target", "lumora-automation", "lumora_bench_serve", "lumora_bench_bare_window"], {
   stdio: "inherit",
@@ -28,8 +36,59 @@ if (!process.env.DISPLAY) {
   await new Promise((r) => setTimeout(r, 1000));
 }
 
-/** Starts `exe`, returns ms from spawn to the first line matching each marker. */
-function measure(exe, markers) {
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+/** `pid` and every process below it, each with its short name. */
+function processTree(pid) {
+  const children = new Map();
+  const names = new Map();
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const close = stat.lastIndexOf(")");
+      const ppid = Number(stat.slice(close + 2).split(" ")[1]);
+      names.set(Number(entry), stat.slice(stat.indexOf("(") + 1, close));
+      if (!children.has(ppid)) children.set(ppid, []);
+      children.get(ppid).push(Number(entry));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const tree = [];
+  const walk = (p) => {
+    tree.push({ pid: p, name: names.get(p) ?? "?" });
+    for (const c of children.get(p) ?? []) walk(c);
+  };
+  walk(pid);
+  return tree;
+}
+
+/** User plus system CPU time of a process, in clock ticks. */
+function cpuTicks(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+    const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+    return Number(fields[11]) + Number(fields[12]);
+  } catch {
+    return 0;
+  }
+}
+
+function pssKiB(pid) {
+  try {
+    const match = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"));
+    return match ? Number(match[1]) : 0;
+  } catch {
+    return 0;
+  }
+}
+
+// The web engine's helpers, by their (truncated) process names.
+const role = (p, host) => (p.pid === host ? "host" : p.name.startsWith("WebKitWebProces") ? "web" : "other");
+
+/** Starts `exe`; ms from spawn to the first line matching each marker; then idle CPU and PSS. */
+function measure(exe, markers, { idle = true } = {}) {
   return new Promise((resolveRun, reject) => {
     const home = mkdtempSync(join(tmpdir(), "lumora-bench-"));
     const env = { ...process.env, HOME: home, XDG_DATA_HOME: join(home, "data"), XDG_CACHE_HOME: join(home, "cache"),
@@ -38,7 +97,33 @@ function measure(exe, markers) {
     const child = spawn(exe, [], { env, stdio: ["pipe", "pipe", "ignore"] });
     const seen = {};
     let buffer = "";
-    const timer = setTimeout(() => child.kill("SIGKILL"), 30_000);
+    let sampled = false;
+    const timer = setTimeout(() => child.kill("SIGKILL"), 60_000 + SETTLE_MS + idleSeconds * 1000);
+    const end = () => {
+      for (const p of processTree(child.pid).reverse()) {
+        try {
+          process.kill(p.pid, "SIGKILL");
+        } catch {
+          // already gone
+        }
+      }
+    };
+    const sample = async () => {
+      await sleep(SETTLE_MS);
+      const tree = processTree(child.pid);
+      const before = new Map(tree.map((p) => [p.pid, cpuTicks(p.pid)]));
+      await sleep(idleSeconds * 1000);
+      const cpu = { host: 0, web: 0, other: 0 };
+      const pss = { host: 0, web: 0, other: 0 };
+      for (const p of tree) {
+        const r = role(p, child.pid);
+        cpu[r] += ((cpuTicks(p.pid) - before.get(p.pid)) / CLK_TCK / idleSeconds) * 100;
+        pss[r] += pssKiB(p.pid) / 1024;
+      }
+      seen.cpu = cpu;
+      seen.pss = pss;
+      end();
+    };
     child.stdout.on("data", (chunk) => {
       buffer += chunk;
       let nl;
@@ -48,13 +133,17 @@ function measure(exe, markers) {
         for (const [name, test] of Object.entries(markers)) {
           if (!(name in seen) && test(line)) seen[name] = performance.now() - start;
         }
-        if (Object.keys(seen).length === Object.keys(markers).length) child.kill("SIGKILL");
+        if (!sampled && Object.keys(markers).every((k) => k in seen)) {
+          sampled = true;
+          if (idle) sample().catch(end);
+          else end();
+        }
       }
     });
     child.on("exit", () => {
       clearTimeout(timer);
       rmSync(home, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
-      if (Object.keys(seen).length === Object.keys(markers).length) resolveRun(seen);
+      if (Object.keys(markers).every((k) => k in seen) && (!idle || seen.cpu)) resolveRun(seen);
       else reject(new Error(`${exe} ended before reporting ${Object.keys(markers).join(", ")}`));
     });
   });
@@ -65,30 +154,49 @@ const lumora = join(build, "lumora-automation");
 const bare = join(build, "lumora_bench_bare_window");
 for (const exe of [lumora, bare]) if (!existsSync(exe)) throw new Error(`${exe} is missing`);
 
-const results = { lumora: { shown: [], loaded: [], created: [] }, bare: { shown: [], loaded: [] } };
+const bareMarkers = { shown: (l) => l === "shown", ready: (l) => l === "loaded" };
+const lumoraMarkers = {
+  created: (line) => line.includes('"event":"ready"'),
+  shown: (line) => line.includes('"event":"shown"'),
+  loaded: (line) => line.includes('"event":"loaded"'),
+  ready: (line) => line.includes('"event":"title"') && line.includes("Lumora"),
+};
+const results = { lumora: [], bare: [] };
 // One warm-up each, so the disk cache is equally warm for both.
-await measure(bare, { shown: (l) => l === "shown" });
-await measure(lumora, { shown: (l) => l.includes('"event":"shown"') });
+await measure(bare, bareMarkers, { idle: false });
+await measure(lumora, lumoraMarkers, { idle: false });
 for (let i = 0; i < runs; i++) {
-  const b = await measure(bare, { shown: (l) => l === "shown", loaded: (l) => l === "loaded" });
-  const l = await measure(lumora, {
-    created: (line) => line.includes('"event":"ready"'),
-    shown: (line) => line.includes('"event":"shown"'),
-    loaded: (line) => line.includes('"event":"loaded"'),
-  });
-  for (const k of ["shown", "loaded"]) results.bare[k].push(b[k]);
-  for (const k of ["shown", "loaded", "created"]) results.lumora[k].push(l[k]);
+  results.bare.push(await measure(bare, bareMarkers));
+  results.lumora.push(await measure(lumora, lumoraMarkers));
 }
 
-const fmt = (ms) => `${ms.toFixed(0).padStart(5)} ms`;
-console.log(`start-up, median of ${runs} cold starts (fresh profile each):`);
-for (const k of ["shown", "loaded"]) {
-  const l = median(results.lumora[k]);
-  const b = median(results.bare[k]);
-  console.log(`  window ${k.padEnd(6)}  lumora ${fmt(l)}   bare window ${fmt(b)}   ratio ${(l / b).toFixed(2)}x` +
-              (k === "shown" ? "   (target: 1.15x or less)" : ""));
+const of = (who, pick) => median(results[who].map(pick));
+const pad = (text, n) => String(text).padStart(n);
+const ms = (v) => pad(`${v.toFixed(0)} ms`, 9);
+const pct = (v) => pad(`${v.toFixed(1)} %`, 9);
+const mb = (v) => pad(`${v.toFixed(0)} MB`, 9);
+function row(label, pick, format, compare, target = "") {
+  const l = of("lumora", pick);
+  const b = of("bare", pick);
+  console.log(`  ${label.padEnd(34)}${format(l)}  ${format(b)}   ${compare(l, b).padStart(9)}${target ? `   (target: ${target})` : ""}`);
 }
-console.log(`  lumora's window created (before its page starts loading): ${fmt(median(results.lumora.created))}`);
+const ratio = (l, b) => `${(l / b).toFixed(2)}x`;
+const diff = (unit, digits) => (l, b) => `${l - b >= 0 ? "+" : ""}${(l - b).toFixed(digits)} ${unit}`;
+const total = (part) => (r) => r[part].host + r[part].web + r[part].other;
+
+console.log(`start-up and idle, median of ${runs} cold starts each (fresh profile each, alternating):`);
+console.log(`  ${"".padEnd(34)}${pad("lumora", 9)}  ${pad("bare", 9)}   ${pad("lumora-bare", 9)}`);
+row("window shown", (r) => r.shown, ms, ratio, "1.15x or less");
+row("ready (title set / loaded)", (r) => r.ready, ms, diff("ms", 0), "+400 ms or less");
+row(`idle CPU over ${idleSeconds} s, web process`, (r) => r.cpu.web, pct, diff("pp", 1), "+1 pp or less");
+row(`idle CPU over ${idleSeconds} s, host`, (r) => r.cpu.host, pct, diff("pp", 1), "+1 pp or less");
+row(`idle CPU over ${idleSeconds} s, all`, total("cpu"), pct, diff("pp", 1));
+row("PSS at idle, all processes", total("pss"), mb, diff("MB", 0), "+80 MB or less");
+row("PSS at idle, web process", (r) => r.pss.web, mb, diff("MB", 0));
+row("PSS at idle, host", (r) => r.pss.host, mb, diff("MB", 0));
+row("PSS at idle, other helpers", (r) => r.pss.other, mb, diff("MB", 0));
+console.log(`  lumora's page loaded (load finished):   ${ms(of("lumora", (r) => r.loaded))}`);
+console.log(`  lumora's window created (before its page starts loading): ${ms(of("lumora", (r) => r.created))}`);
 console.log("  (the page shows the window from its reveal script; its script bundle runs between the reveal's calls)");
 const serve = spawnSync(join(build, "lumora_bench_serve"), { encoding: "utf8" });
 process.stdout.write("  " + serve.stdout);

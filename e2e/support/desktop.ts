@@ -54,6 +54,7 @@ export interface HostEvent {
   event: string;
   ms: number;
   uri?: string;
+  title?: string;
 }
 
 export interface DesktopApp {
@@ -63,7 +64,7 @@ export interface DesktopApp {
   readonly display: string;
   /** The run's channel key (the test build reports it; the page's own scripts hold it). */
   readonly channelKey: string;
-  /** Every unprompted line so far: "ready", "shown", "loaded". */
+  /** Every unprompted line so far: "ready", "shown", "loaded", "title". */
   readonly events: HostEvent[];
   /** Runs `body` as an async function in the window's top page; resolves with its JSON value.
    *  `world` names another script world of that page (the page's own world by default). */

@@ -49,7 +49,7 @@ void handle(Shell& shell, const std::string& text) {
 void start_control_pipe(Shell& shell, const std::string& channel_key) {
   shell.observe([](const std::string& event, const std::string& detail) {
     json line = {{"event", event}, {"ms", now_ms()}};
-    if (!detail.empty()) line["uri"] = detail;
+    if (!detail.empty()) line[event == "title" ? "title" : "uri"] = detail;
     send(line);
   });
   GIOChannel* input = g_io_channel_unix_new(0);

@@ -103,6 +103,10 @@ struct SignalThunks {
     if (self->observer_) self->observer_("shown", "");
     return FALSE;
   }
+  static void titled(GObject* window, GParamSpec*, ShellImpl* self) {
+    const char* title = gtk_window_get_title(GTK_WINDOW(window));
+    if (self->observer_) self->observer_("title", title ? title : "");
+  }
   static void destroyed(GtkWidget*, ShellImpl* self) {
     self->window_ = nullptr;
     self->view_ = nullptr;
@@ -257,6 +261,7 @@ void ShellImpl::create_window() {
   g_signal_connect(window_, "delete-event", G_CALLBACK(SignalThunks::delete_event), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(SignalThunks::destroyed), this);
   g_signal_connect(window_, "map-event", G_CALLBACK(SignalThunks::mapped), this);
+  g_signal_connect(window_, "notify::title", G_CALLBACK(SignalThunks::titled), this);
   if (settings.drag_drop_enabled) install_drag_and_drop();
 
   const std::string start = std::string(kAppOrigin) + "/" + settings.url;

@@ -64,7 +64,8 @@ class Shell {
   virtual void request_close() = 0;
   // {"title","visible","xid","x","y","width","height","uri"} of the window `main`.
   virtual std::string window_state_json() = 0;
-  // Told of "shown" (the window mapped) and "loaded" (a page finished loading, with its uri).
+  // Told of "shown" (the window mapped), "loaded" (a page finished loading, with its uri) and
+  // "title" (the window's title changed, with the new title).
   virtual void observe(std::function<void(const std::string& event, const std::string& detail)> observer) = 0;
 };
 
