@@ -76,12 +76,17 @@ describe("opening and saving keeps the text", () => {
     ["---\ntitle: npm-update\nsection: 1\n---\n\n# npm update\n", "---\ntitle: npm-update\nsection: 1\n---\n\n# npm update\n"],
     ["---\n---\nText\n", "---\n---\nText\n"],
   ])("front matter: %j saves as %j", expectSavedAs);
+
+  it.each([
+    ["Anonymous FTP is available at ftp://foo.bar.baz.\n", "Anonymous FTP is available at ftp://foo.bar.baz.\n"],
+    ["foo&#10;&#10;bar\n", "foo&#xA;&#xA;bar\n"],
+    ["[](./target.md) and []()\n", "[](./target.md) and []()\n"],
+  ])("escapes: %j saves as %j", expectSavedAs);
 });
 
 describe("opening and saving keeps what the text means", () => {
   it.each([
     ["|  | b |\n|---|---|\n| a |  |\n"],
-    ["Anonymous FTP is available at ftp://foo.bar.baz.\n"],
     ["foo&#10;&#10;bar\n"],
     ["***foo* bar**\n"],
     ["[*foo* bar]\n\n[*foo* bar]: /url \"title\"\n"],

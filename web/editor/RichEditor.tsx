@@ -7,6 +7,7 @@ import type { Crepe } from "@milkdown/crepe";
 import { editorViewCtx } from "@milkdown/kit/core";
 import type { Transaction } from "@milkdown/kit/prose/state";
 import { newlineOf } from "./blankLines";
+import { splitFrontMatter } from "./frontMatter";
 import { createKit } from "./kit";
 import { DocumentLoader, useLargeDocuments, planLoading, readPendingInput, withRest, writtenText, type LoadPlan } from "./large";
 
@@ -36,6 +37,11 @@ export function RichEditor(props: RichEditorProps) {
     const start = pending.current ?? latest.current.initialMarkdown;
     pending.current = null;
     const newline = newlineOf(start);
+    const { head, body } = splitFrontMatter(start);
+    const written = () => {
+      const text = writtenText(crepe, newline);
+      return text === null ? null : head + text;
+    };
     let alive = true;
     let destroyed = false;
     let changed = false;
@@ -53,7 +59,7 @@ export function RichEditor(props: RichEditorProps) {
     };
 
     try {
-      plan = planLoading(start);
+      plan = planLoading(body);
       crepe = createKit({
         root,
         defaultValue: plan.first,
@@ -83,12 +89,12 @@ export function RichEditor(props: RichEditorProps) {
             if (!alive || !tr.docChanged || tr.getMeta("addToHistory") === false) return;
             changed = true;
             if (loader?.loading) return;
-            const text = writtenText(crepe, newline);
+            const text = written();
             if (text !== null) latest.current.onChange(text);
           };
         });
         const whole = () => {
-          const first = writtenText(crepe, newline);
+          const first = written();
           if (first !== null) (changed ? latest.current.onChange : ready)(first);
         };
         loader = new DocumentLoader(crepe, plan, () => {
@@ -113,7 +119,7 @@ export function RichEditor(props: RichEditorProps) {
       if (partial) pending.current = start;
       // Changed and still arriving: the unread rest follows the editor's text as the file has it.
       const rest = loader?.stopWithRest() ?? null;
-      let text = partial ? null : writtenText(crepe, newline);
+      let text = partial ? null : written();
       if (text !== null && rest !== null) text = withRest(text, rest, newline);
       if (text !== null) {
         pending.current = text;

@@ -39,7 +39,31 @@ export function restoreInlineBreaks(node: MdNode): void {
   for (const child of node.children ?? []) restoreInlineBreaks(child);
 }
 
-const hideBreaksPlugin = () => (tree: unknown) => hideInlineBreaks(tree as MdNode);
+interface Positioned {
+  position?: { start?: { offset?: number }; end?: { offset?: number } };
+}
+
+/**
+ * Keeps links without text as the inline HTML of their source: the editor holds a link only as
+ * a mark on text, so a link with none ("[](./target.md)") would vanish with its address.
+ */
+export function keepEmptyLinks(node: MdNode, source: string): void {
+  const children = node.children;
+  if (!children) return;
+  for (let i = 0; i < children.length; i++) {
+    const child = children[i]!;
+    const { start, end } = (child as Positioned).position ?? {};
+    const empty = child.type === "link" && (child.children ?? []).length === 0;
+    if (empty && typeof start?.offset === "number" && typeof end?.offset === "number") {
+      children[i] = { type: "html", value: source.slice(start.offset, end.offset) };
+    } else keepEmptyLinks(child, source);
+  }
+}
+
+const hideBreaksPlugin = () => (tree: unknown, file: { value?: unknown }) => {
+  hideInlineBreaks(tree as MdNode);
+  keepEmptyLinks(tree as MdNode, String(file?.value ?? ""));
+};
 
 // Must run before every remark step of the kit, so it goes to the front of the list.
 const hideInlineBreaksFirst: MilkdownPlugin = (ctx) => async () => {
@@ -92,10 +116,26 @@ export function tidyWrittenTree(root: MdNode): MdNode {
   return root;
 }
 
+// The serialiser hands line ends over as text nodes of their own, which the kit's text writer
+// passes through unescaped; a run that makes an empty line (text from "&#10;" references) would
+// end the paragraph, so it is joined into one text, which the writer escapes as a whole.
+function joinEmptyLineTexts(children: MdNode[]): void {
+  for (let i = 0; i < children.length; i++) {
+    if (children[i]!.type !== "text") continue;
+    let end = i + 1;
+    while (end < children.length && children[end]!.type === "text") end++;
+    if (end - i < 2) continue;
+    const value = children.slice(i, end).map((c) => String(c.value ?? "")).join("");
+    if (!/\n[ \t]*\n/.test(value)) continue;
+    children.splice(i, end - i, { type: "text", value });
+  }
+}
+
 function tidyChildren(node: MdNode): void {
   const children = node.children;
   if (!children) return;
   for (const child of children) tidyChildren(child);
+  joinEmptyLineTexts(children);
   if (node.type === "listItem" && isEmptyParagraph(children[0])) children.shift();
   else if ((node.type === "blockquote" || node.type === "tableCell") && children.length === 1 && isEmptyParagraph(children[0])) {
     children.length = 0;
@@ -119,6 +159,20 @@ export function listHandler(): Handle {
     if (parent?.type === "root") lastBullet = state.bulletLastUsed;
     return text;
   }) as unknown as Handle;
+}
+
+/**
+ * Text as the kit writes it, without the escape it puts into "ftp://": the editor's reader never
+ * links that address, so the escape is not needed to keep it text there, while other readers
+ * that link it would no longer do so.
+ */
+export function mendWrittenText(text: string): string {
+  return text.replace(/(^|[^A-Za-z0-9])(ftp)\\:\/\//gi, "$1$2://");
+}
+
+function textHandler(kitText: Handle | undefined): Handle {
+  const text = kitText ?? (defaultHandlers.text as unknown as Handle);
+  return ((node: never, parent: never, state: never, info: never) => mendWrittenText(text(node, parent, state, info))) as Handle;
 }
 
 // ---- Images -----------------------------------------------------------------------------
@@ -171,7 +225,7 @@ export function configureFidelity(ctx: Ctx): void {
   });
   ctx.update(remarkStringifyOptionsCtx, (options) => ({
     ...options,
-    handlers: { ...options.handlers, list: listHandler() },
+    handlers: { ...options.handlers, list: listHandler(), text: textHandler(options.handlers?.text) },
   }));
 }
 

@@ -3,7 +3,7 @@ import { unified } from "unified";
 import remarkParse from "remark-parse";
 import { convertPageBreaks, isPageBreakText, type MdNode } from "./pageBreak";
 import { convertDiagramFences, diagramErrorText, diagramTheme, isDiagramLanguage } from "./diagram";
-import { hideInlineBreaks, imageAltText, restoreInlineBreaks } from "./fidelity";
+import { hideInlineBreaks, imageAltText, keepEmptyLinks, mendWrittenText, restoreInlineBreaks } from "./fidelity";
 
 const parse = (md: string) => unified().use(remarkParse).parse(md) as unknown as MdNode;
 const types = (node: MdNode) => (node.children ?? []).map((c) => c.type);
@@ -128,5 +128,28 @@ describe("imageAltText", () => {
     ["0.5", 0.75, "0.75"],
   ])("alt %j at ratio %s is written %j", (alt, ratio, expected) => {
     expect(imageAltText(alt, ratio)).toBe(expected);
+  });
+});
+
+describe("written text", () => {
+  it.each([
+    ["one\ntwo", "one\ntwo"],
+    ["at ftp\\://foo.bar", "at ftp://foo.bar"],
+    ["(FTP\\://x)", "(FTP://x)"],
+    ["sftp\\://x and http\\://y", "sftp\\://x and http\\://y"],
+  ])("%j is written %j", (kit, expected) => {
+    expect(mendWrittenText(kit)).toBe(expected);
+  });
+});
+
+describe("links without text", () => {
+  it("become the inline HTML of their source, at any depth", () => {
+    const source = "See [](./t.md) and *[]()* or [x](y)\n";
+    const tree = parse(source);
+    keepEmptyLinks(tree, source);
+    const paragraph = tree.children![0]!;
+    expect(paragraph.children!.map((c) => c.type)).toEqual(["text", "html", "text", "emphasis", "text", "link"]);
+    expect(paragraph.children![1]!.value).toBe("[](./t.md)");
+    expect(paragraph.children![3]!.children![0]).toEqual({ type: "html", value: "[]()" });
   });
 });

@@ -91,10 +91,22 @@ export class LinearSerializerState {
     return (spec.toMarkdown.runner as (s: unknown, m: Mark, n: Node) => unknown)(this, mark, node);
   }
 
-  private orderMarks(marks: readonly Mark[]): Mark[] {
+  // Marks already open stay outermost; of the others, the one that runs on over more of the
+  // following nodes opens first, so that it is written once around them ("***a* b**" keeps its
+  // strong span whole) instead of being closed and opened again; then by priority.
+  private orderMarks(marks: readonly Mark[], siblings?: Fragment, index = 0): Mark[] {
     if (marks.length === 0) return [];
     const priority = (x: Mark) => (x.type.spec as { priority?: number }).priority ?? 50;
-    const rest = [...marks].sort((a, b) => priority(a) - priority(b));
+    const reach = new Map<Mark, number>();
+    const opening = siblings ? marks.filter((m) => !this.openMarks.some((x) => x.mark.eq(m))) : [];
+    if (opening.length > 1) {
+      for (const mark of opening) {
+        let end = index + 1;
+        while (end < siblings!.childCount && mark.isInSet(siblings!.child(end).marks)) end++;
+        reach.set(mark, end);
+      }
+    }
+    const rest = [...marks].sort((a, b) => (reach.get(b) ?? 0) - (reach.get(a) ?? 0) || priority(a) - priority(b));
     const continuing: Mark[] = [];
     for (const { mark } of this.openMarks) {
       const index = rest.findIndex((x) => x.eq(mark));
@@ -114,8 +126,8 @@ export class LinearSerializerState {
     for (let i = this.openMarks.length - 1; i >= keep; i--) this.closeMarkInternal(this.openMarks[i]!.mark);
   }
 
-  private runNode(node: Node, next?: Node): void {
-    const marks = this.orderMarks(node.marks);
+  private runNode(node: Node, next?: Node, siblings?: Fragment, index?: number): void {
+    const marks = this.orderMarks(node.marks, siblings, index);
     let runNodeToo = true;
     for (const mark of marks) {
       if (this.runProseMark(mark, node)) {
@@ -254,7 +266,7 @@ export class LinearSerializerState {
 
   next = (nodes: Node | Fragment) => {
     if (isFragment(nodes)) {
-      nodes.forEach((node, _offset, index) => this.runNode(node, nodes.maybeChild(index + 1) ?? undefined));
+      nodes.forEach((node, _offset, index) => this.runNode(node, nodes.maybeChild(index + 1) ?? undefined, nodes, index));
       return this;
     }
     this.runNode(nodes);
