@@ -130,7 +130,7 @@ describe.skipIf(!haveCups)("printing through the host", () => {
   test("A4 landscape with a 20 mm margin: pages, paper, text position and page numbers", async () => {
     const printed = await print({ printer: "Lumora_Office", orientation: "landscape", paper: "a4" }, pageRule("A4 landscape", 20));
     expect(printed.answer).toEqual({ ok: true, value: null });
-    expect(printed.events).toEqual(['{"ok":true}', "afterprint"]);
+    expect(printed.events).toEqual(["afterprint", '{"ok":true}']);
     const pdf = printed.pdf!;
     const meta = info(pdf);
     expect(meta.pages).toBe(3);
@@ -153,14 +153,14 @@ describe.skipIf(!haveCups)("printing through the host", () => {
 
   test("an empty job prints on the default destination", async () => {
     const printed = await print({});
-    expect(printed.events).toEqual(['{"ok":true}', "afterprint"]);
+    expect(printed.events).toEqual(["afterprint", '{"ok":true}']);
     expect(printed.options).toContain("printer=Lumora_PDF\n");
     expect(info(printed.pdf!).pages).toBe(3);
   });
 
   test("without a paper of its own the job takes the printer's paper", async () => {
     const printed = await print({ printer: "Lumora_Letter" });
-    expect(printed.events).toEqual(['{"ok":true}', "afterprint"]);
+    expect(printed.events).toEqual(["afterprint", '{"ok":true}']);
     const meta = info(printed.pdf!);
     expect([meta.width, meta.height]).toEqual([612, 792]);
     expect(meta.pages).toBe(3);
@@ -185,7 +185,7 @@ describe.skipIf(!haveCups)("printing through the host", () => {
       pagesPerSide: 2,
       sides: "long-edge",
     });
-    expect(printed.events).toEqual(['{"ok":true}', "afterprint"]);
+    expect(printed.events).toEqual(["afterprint", '{"ok":true}']);
     const text = plainText(printed.pdf!);
     expect(text).not.toContain("Alpha");
     expect(text.match(/Bravo page two/g)).toHaveLength(2);
@@ -205,17 +205,19 @@ describe.skipIf(!haveCups)("printing through the host", () => {
     expect(ratio).toBeLessThan(0.45);
   });
 
-  test("failures reach the page as one pair of events", async () => {
-    const cases: Array<[Record<string, unknown>, string]> = [
-      [{ printer: "Lumora_Stopped" }, "That printer is not available."],
-      [{ printer: "Lumora_Closed" }, "That printer is not available."],
-      [{ printer: "No such printer" }, "That printer is not available."],
-      [{ printer: "Lumora_Failing" }, "Printing did not finish."],
+  test("failures reach the page as one pair of events, afterprint once the job is with the server", async () => {
+    const cases: Array<[Record<string, unknown>, string, boolean]> = [
+      [{ printer: "Lumora_Stopped" }, "That printer is not available.", false],
+      [{ printer: "Lumora_Closed" }, "That printer is not available.", false],
+      [{ printer: "No such printer" }, "That printer is not available.", false],
+      [{ pages: "7-9" }, "This document has 3 pages.", false],
+      [{ printer: "Lumora_Failing" }, "Printing did not finish.", true],
     ];
-    for (const [job, message] of cases) {
+    for (const [job, message, handedOver] of cases) {
       const printed = await print(job);
       expect(printed.answer, JSON.stringify(job)).toEqual({ ok: true, value: null });
-      expect(printed.events, JSON.stringify(job)).toEqual([JSON.stringify({ ok: false, message }), "afterprint"]);
+      const report = JSON.stringify({ ok: false, message });
+      expect(printed.events, JSON.stringify(job)).toEqual(handedOver ? ["afterprint", report] : [report, "afterprint"]);
     }
     const refused = await app.invoke("print_document", { job: { printer: "a\nb" } });
     expect(refused).toEqual({ ok: false, error: "That printer name is not valid." });
@@ -256,7 +258,7 @@ describe.skipIf(!haveCups)("printing through the host", () => {
     await app.waitFor(`return window.__events.length >= 2`, 30_000);
     expect(await settles("between.png", (red) => red > 230)).toBeGreaterThan(230);
     await app.waitFor(`return window.__events.length >= 4`, 30_000);
-    expect(await app.evaluate(`return window.__events`)).toEqual(['{"ok":true}', "afterprint", '{"ok":true}', "afterprint"]);
+    expect((await app.evaluate<string[]>(`return window.__events`)).sort()).toEqual(["afterprint", "afterprint", '{"ok":true}', '{"ok":true}']);
     expect(await settles("after.png", (red) => red < 40)).toBeLessThan(40);
 
     const fresh = jobIds().filter((id) => !before.has(id));

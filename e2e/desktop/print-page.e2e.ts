@@ -98,7 +98,7 @@ function stamps(facts: PdfFacts, marginPt: number) {
 const THREE_PAGES = "# Desk print\n\nFirst sheet text.\n\n\\pagebreak\n\nSecond sheet text.\n\n\\pagebreak\n\nThird sheet text.\n";
 
 describe.skipIf(!haveCups)("printing from the desktop page", () => {
-  it("lists the real queues with the default first, prints the chosen layout, and brings a source tab back at the host's afterprint", async () => {
+  it("lists the real queues with the default first, prints the chosen layout, and brings a source tab back once the job is with the server", async () => {
     await showDocument(THREE_PAGES, "source");
     await openDialogByKey();
     // The source tab shows formatted text behind the dialog.
@@ -139,13 +139,14 @@ describe.skipIf(!haveCups)("printing from the desktop page", () => {
     await app.evaluate("document.querySelector('.print-backdrop').dispatchEvent(new MouseEvent('mousedown', { bubbles: true })); return true;");
     expect(await app.evaluate("return !!document.querySelector('[data-testid=print-dialog]')")).toBe(true);
     await app.evaluate(`document.dispatchEvent(new CustomEvent("lumora:call", { detail: window.__held })); return true;`);
-    await app.waitFor("return !document.querySelector('[data-testid=print-dialog]')", 20_000);
-    expect(await app.evaluate("return window.__afterprint")).toBe(0);
-    expect(await app.evaluate("return !!document.querySelector('.ProseMirror')")).toBe(true);
+    // The dialog closes, and the tab goes back to source, once the job is with the server,
+    // while the slow queue is still printing it.
+    await app.waitFor("return !document.querySelector('[data-testid=print-dialog]')", 60_000);
+    await app.waitFor("return !!document.querySelector('.source-editor')", 10_000);
+    expect(await app.evaluate("return [window.__afterprint, window.__finished.length]")).toEqual([1, 0]);
 
     await app.waitFor("return window.__finished.length === 1", 60_000);
     expect(await app.evaluate("return window.__finished[0]")).toEqual({ ok: true });
-    await app.waitFor("return !!document.querySelector('.source-editor')", 10_000);
     expect(await app.evaluate("return window.__afterprint")).toBe(1);
 
     const file = await nextJob(before);
@@ -173,7 +174,7 @@ describe.skipIf(!haveCups)("printing from the desktop page", () => {
   it.each([
     ["a stopped queue", "Lumora_Stopped", () => {}],
     ["a queue removed after the list was read", "Lumora_Gone", () => execFileSync("lpadmin", ["-x", "Lumora_Gone"])],
-  ])("%s gives the host's text as a toast", async (_name, queue, beforePrint) => {
+  ])("%s gives the host's text in the dialog, which stays open", async (_name, queue, beforePrint) => {
     if (queue === "Lumora_Gone") {
       execFileSync("lpadmin", ["-p", "Lumora_Gone", "-E", "-v", `lumora-file:${OUT}`]);
     }
@@ -182,10 +183,12 @@ describe.skipIf(!haveCups)("printing from the desktop page", () => {
     await app.evaluate(`${FIELD_HELPER} setValue("print-printer", ${JSON.stringify(queue)}); return true;`);
     beforePrint();
     await app.evaluate("document.querySelector('[data-testid=print-confirm]').click(); return true;");
-    await app.waitFor("return !document.querySelector('[data-testid=print-dialog]')", 20_000);
     await app.waitFor("return window.__finished.length === 1", 30_000);
     expect(await app.evaluate("return window.__finished[0]")).toEqual({ ok: false, message: "That printer is not available." });
-    expect(await app.evaluate("return document.querySelector('.statusbar .toast').textContent")).toBe("That printer is not available.");
+    await app.waitFor("return !!document.querySelector('[data-testid=print-error]')", 10_000);
+    expect(await app.evaluate("return document.querySelector('[data-testid=print-error]').textContent")).toBe("That printer is not available.");
+    expect(await app.evaluate("return document.querySelector('.statusbar .toast')?.textContent || ''")).toBe("");
+    await app.evaluate("document.querySelector('[data-testid=print-cancel]').click(); return true;");
   });
 
   it("takes the web engine's own print when the permission table refuses the command", async () => {

@@ -97,7 +97,8 @@ export function AppShell() {
   useEffect(() => {
     const onFinished = (event: Event) => {
       const detail = (event as CustomEvent<PrintFinishedDetail | null>).detail;
-      if (detail && detail.ok === false && detail.message) notify(detail.message);
+      // A failure that arrives while the print dialog is held is told in the dialog.
+      if (detail && detail.ok === false && detail.message && !printHeld.current) notify(detail.message);
     };
     window.addEventListener("ondel-print-finished", onFinished);
     return () => window.removeEventListener("ondel-print-finished", onFinished);

@@ -21,8 +21,14 @@ function deferred(): Deferred {
   return { promise, resolve, reject };
 }
 
+/** What the host does with a job it takes: answers, then tells the page once the job is with the print server. */
+function handOver(): Promise<unknown> {
+  setTimeout(() => window.dispatchEvent(new Event("afterprint")), 0);
+  return Promise.resolve(null);
+}
+
 /** Routes the two host commands to per-test answers. */
-function hostAnswers(printers: Promise<unknown>, print: () => Promise<unknown> = () => Promise.resolve(null)) {
+function hostAnswers(printers: Promise<unknown>, print: () => Promise<unknown> = handOver) {
   shell.invoke.mockImplementation((name: string) => (name === "list_printers" ? printers : print()));
 }
 
@@ -312,8 +318,35 @@ describe("busy", () => {
     expect(props.onCancel).not.toHaveBeenCalled();
     expect(printDocumentCalls()).toHaveLength(1);
 
+    // Taken, but not yet with the print server: still busy.
     await act(async () => printing.resolve(null));
-    expect(calls).toEqual(["print", "finished"]);
+    expect(calls).toEqual(["print"]);
+    expect(byTestId("print-confirm").textContent).toBe("Printing…");
+    act(() => {
+      window.dispatchEvent(new Event("afterprint"));
+    });
+    await waitFor(() => expect(calls).toEqual(["print", "finished"]));
+  });
+
+  it.each([
+    ["a paused printer", "That printer is not available."],
+    ["no print server", "No print server is reachable."],
+    ["a range past the end", "This document has 6 pages."],
+  ])("shows a failure the host reports before the job leaves (%s) and stays open", async (_name, message) => {
+    hostAnswers(Promise.resolve([]), () => {
+      setTimeout(() => {
+        window.dispatchEvent(new CustomEvent("ondel-print-finished", { detail: { ok: false, message } }));
+        window.dispatchEvent(new Event("afterprint"));
+      }, 0);
+      return Promise.resolve(null);
+    });
+    const { props } = open();
+    await waitFor(() => expect(printerSelect().disabled).toBe(false));
+    submit();
+    await waitFor(() => expect(screen.getByRole("alert").textContent).toBe(message));
+    expect(byTestId("print-confirm").textContent).toBe("Print");
+    expect(byTestId<HTMLButtonElement>("print-cancel").disabled).toBe(false);
+    expect(props.onFinished).not.toHaveBeenCalled();
   });
 });
 

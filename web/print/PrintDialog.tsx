@@ -13,7 +13,7 @@ import {
   type PrintJob,
   type PrintOptions,
 } from "./printOptions";
-import { needsBrowserPrint, printErrorText } from "./printErrors";
+import { needsBrowserPrint, NO_PRINT_SERVER_TEXT, printErrorText } from "./printErrors";
 import { previewGeometry } from "./previewGeometry";
 import "./printDialog.css";
 
@@ -226,7 +226,10 @@ export function PrintDialog({
     let undo: () => void = () => {};
     try {
       if (mac) undo = await enterDiagramPaperMode();
+      // Heard from now on: the host may tell before the call itself has settled.
+      const handedOver = untilHandedOver();
       await invoke("print_document", { job });
+      await handedOver;
       onFinished();
     } catch (reason) {
       undo();
@@ -239,6 +242,28 @@ export function PrintDialog({
       setError(text);
     }
   };
+
+  // The host tells the page when the job is with the print server (afterprint), or how the
+  // print failed before it got there; such a failure belongs in this dialog.
+  const untilHandedOver = () =>
+    new Promise<void>((resolve, reject) => {
+      const stop = () => {
+        window.removeEventListener("afterprint", onAfterPrint);
+        window.removeEventListener("ondel-print-finished", onReport);
+      };
+      const onAfterPrint = () => {
+        stop();
+        resolve();
+      };
+      const onReport = (event: Event) => {
+        const detail = (event as CustomEvent<{ ok?: boolean; message?: string } | null>).detail;
+        stop();
+        if (detail?.ok === false) reject(detail.message ?? "");
+        else resolve();
+      };
+      window.addEventListener("afterprint", onAfterPrint);
+      window.addEventListener("ondel-print-finished", onReport);
+    });
 
   const onSubmit = (event: FormEvent) => {
     event.preventDefault();
@@ -491,7 +516,9 @@ export function PrintDialog({
             </div>
           </div>
 
-          {listError && <p className="print-error">{listError + LIST_ERROR_TAIL}</p>}
+          {listError && (
+            <p className="print-error">{listError === NO_PRINT_SERVER_TEXT ? listError : listError + LIST_ERROR_TAIL}</p>
+          )}
           {error && (
             <p className="print-error" data-testid="print-error" role="alert">
               {error}

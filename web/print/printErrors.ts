@@ -2,6 +2,9 @@
 
 export const PRINT_FAILED_TEXT = "The document could not be printed.";
 
+/** The host's text when it cannot reach any print server: no default printer is left either. */
+export const NO_PRINT_SERVER_TEXT = "No print server is reachable.";
+
 /** A failure reason as the one line the dialog shows. */
 export function printErrorText(reason: unknown): string {
   if (typeof reason === "string" && reason.trim() !== "") return reason;

@@ -76,6 +76,8 @@ afterEach(() => {
   vi.unstubAllGlobals();
 });
 
+const tick = () => new Promise((resolve) => setTimeout(resolve, 0));
+
 describe("the print shortcut", () => {
   it.each<[string, KeyboardEventInit, boolean, boolean]>([
     ["Ctrl+P", { key: "p", ctrlKey: true }, false, true],
@@ -156,7 +158,7 @@ describe("openPrint", () => {
     expect(harness.controls.opened).toBe(1);
   });
 
-  it("switches a source tab to formatted text and back at the next afterprint only", () => {
+  it("switches a source tab to formatted text and back at the first afterprint that finds the dialog closed", async () => {
     addSurface();
     const harness = mount("source");
     act(() => harness.openPrint());
@@ -165,19 +167,31 @@ describe("openPrint", () => {
     runFrame();
     expect(harness.controls.opened).toBe(1);
 
+    // A failure shown in the open dialog: the formatted view stays for the next try.
     window.dispatchEvent(new Event("afterprint"));
+    await tick();
+    expect(harness.toggleMode).toHaveBeenCalledTimes(1);
+    // The dialog closes a little after the same afterprint, once its own wait has settled.
+    window.addEventListener("afterprint", () => void Promise.resolve().then(() => (harness.controls.held = false)), {
+      once: true,
+    });
+    window.dispatchEvent(new Event("afterprint"));
+    await tick();
     expect(harness.toggleMode).toHaveBeenCalledTimes(2);
     window.dispatchEvent(new Event("afterprint"));
+    await tick();
     expect(harness.toggleMode).toHaveBeenCalledTimes(2);
   });
 
-  it("leaves a formatted tab alone at afterprint", () => {
+  it("leaves a formatted tab alone at afterprint", async () => {
     addSurface();
     const harness = mount("rich");
     act(() => harness.openPrint());
     runFrame();
     runFrame();
+    harness.controls.held = false;
     window.dispatchEvent(new Event("afterprint"));
+    await tick();
     expect(harness.toggleMode).not.toHaveBeenCalled();
   });
 

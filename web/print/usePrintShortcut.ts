@@ -74,10 +74,15 @@ export function usePrintShortcut(
       event.stopPropagation();
       openPrint();
     };
+    // Looked at once every listener has heard the event and what they started has run: the
+    // dialog may close on the same afterprint, while one that stays open (a failure shown in
+    // it) keeps the formatted view.
     const onAfterPrint = () => {
-      if (!switched.current) return;
-      switched.current = false;
-      latest.current.toggleMode();
+      setTimeout(() => {
+        if (!switched.current || latest.current.controls.isOpen()) return;
+        switched.current = false;
+        latest.current.toggleMode();
+      }, 0);
     };
     window.addEventListener("keydown", onKeyDown, true);
     window.addEventListener("afterprint", onAfterPrint);

@@ -60,6 +60,12 @@ cups_dest_t* find_destination(const std::string& printer) {
   return cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), nullptr);
 }
 
+bool destination_takes_jobs(const cups_dest_t& dest) {
+  const char* state = cupsGetOption("printer-state", dest.num_options, dest.options);
+  const char* accepting = cupsGetOption("printer-is-accepting-jobs", dest.num_options, dest.options);
+  return !(state && std::string(state) == "5") && !(accepting && std::string(accepting) == "false");
+}
+
 namespace {
 
 bool unavailable_status(ipp_status_t status) {
@@ -159,21 +165,18 @@ std::chrono::milliseconds poll_interval(Clock::duration elapsed) {
 CupsJobResult submit_and_watch(const std::string& pdf_path, const PrintRequest& request, const std::string& title,
                                const JobWatch& watch) {
   CupsJobResult result;
+  // The configured server (a local socket included), not the address in the queue's URI.
+  HttpPtr http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr));
+  if (!http) {
+    result.outcome = PrintOutcome::no_server;
+    return result;
+  }
   DestPtr dest(find_destination(request.printer));
   if (!dest) {
     result.outcome = PrintOutcome::printer_unavailable;
     return result;
   }
-  // A queue that is stopped or refuses jobs would hold the job rather than print it.
-  const char* state = cupsGetOption("printer-state", dest->num_options, dest->options);
-  const char* accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
-  if ((state && std::string(state) == "5") || (accepting && std::string(accepting) == "false")) {
-    result.outcome = PrintOutcome::printer_unavailable;
-    return result;
-  }
-  // The configured server (a local socket included), not the address in the queue's URI.
-  HttpPtr http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr));
-  if (!http) {
+  if (!destination_takes_jobs(*dest)) {
     result.outcome = PrintOutcome::printer_unavailable;
     return result;
   }
@@ -206,6 +209,7 @@ CupsJobResult submit_and_watch(const std::string& pdf_path, const PrintRequest& 
     result.outcome = PrintOutcome::not_finished;
     return result;
   }
+  if (watch.handed_over) watch.handed_over();
 
   const auto start = Clock::now();
   auto last_change = start;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "print/page_layout.h"
@@ -14,9 +15,15 @@ namespace lumora::print {
 // default when empty), or null when there is none. Free it with cupsFreeDests(1, dest).
 cups_dest_s* find_destination(const std::string& printer);
 
+// Whether the destination takes jobs now: a queue that is stopped or refuses jobs would
+// hold a job rather than print it.
+bool destination_takes_jobs(const cups_dest_s& dest);
+
 struct JobWatch {
   // A job whose state, progress and printer state stay unchanged this long has stalled.
   std::chrono::milliseconds stall_limit = std::chrono::minutes(10);
+  // Called once the whole document is with the print server, before the watch begins.
+  std::function<void()> handed_over;
 };
 
 struct CupsJobResult {

@@ -210,13 +210,31 @@ std::vector<std::pair<std::string, std::string>> job_options(const PrintRequest&
   return options;
 }
 
-std::string completion_script(PrintOutcome outcome) {
-  std::string detail = outcome == PrintOutcome::printed ? "{ok:true}"
-                       : outcome == PrintOutcome::printer_unavailable
-                           ? "{ok:false,message:'That printer is not available.'}"
-                           : "{ok:false,message:'Printing did not finish.'}";
-  return "window.dispatchEvent(new CustomEvent('ondel-print-finished',{detail:" + detail +
-         "}));window.dispatchEvent(new Event('afterprint'))";
+std::string finished_script(PrintOutcome outcome, uint32_t pages) {
+  std::string message;
+  switch (outcome) {
+    case PrintOutcome::printed:
+      return "window.dispatchEvent(new CustomEvent('ondel-print-finished',{detail:{ok:true}}));";
+    case PrintOutcome::printer_unavailable:
+      message = "That printer is not available.";
+      break;
+    case PrintOutcome::no_server:
+      message = "No print server is reachable.";
+      break;
+    case PrintOutcome::pages_out_of_range:
+      message = "This document has " + std::to_string(pages) + (pages == 1 ? " page." : " pages.");
+      break;
+    case PrintOutcome::not_finished:
+      message = "Printing did not finish.";
+      break;
+  }
+  return "window.dispatchEvent(new CustomEvent('ondel-print-finished',{detail:{ok:false,message:'" + message + "'}}));";
+}
+
+std::string afterprint_script() { return "window.dispatchEvent(new Event('afterprint'))"; }
+
+std::string completion_script(PrintOutcome outcome, uint32_t pages) {
+  return finished_script(outcome, pages) + afterprint_script();
 }
 
 }  // namespace lumora::print

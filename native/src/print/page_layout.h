@@ -44,9 +44,17 @@ std::vector<uint32_t> select_pages(std::string_view page_ranges, uint32_t total)
 // The job options handed to the print server with the document.
 std::vector<std::pair<std::string, std::string>> job_options(const PrintRequest& request);
 
-enum class PrintOutcome { printed, printer_unavailable, not_finished };
+enum class PrintOutcome { printed, printer_unavailable, no_server, pages_out_of_range, not_finished };
 
-// The script the page runs when a print has ended.
-std::string completion_script(PrintOutcome outcome);
+// The script that tells the page how a print ended (`pages`: the document's page count,
+// for a range past its end).
+std::string finished_script(PrintOutcome outcome, uint32_t pages = 0);
+
+// The script that tells the page the print no longer needs it: the job is with the print
+// server, or the print ended before it got there.
+std::string afterprint_script();
+
+// Both, for a print that ends before its job reaches the print server.
+std::string completion_script(PrintOutcome outcome, uint32_t pages = 0);
 
 }  // namespace lumora::print

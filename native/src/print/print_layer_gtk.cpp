@@ -61,22 +61,20 @@ void post_to_main(std::function<void()> work) {
 
 // Reads the page rule and sets it aside so that it does not change the layout; several
 // prints in flight share one set-aside, undone by the last of them. The engine fires its
-// own beforeprint and afterprint (trusted events) around each layout, the afterprint only
-// after the rule is back: each print expects one of each and keeps it from the page, which
-// hears of a print only through the completion script's events.
+// own beforeprint and afterprint (trusted events) around each layout. Its beforeprint
+// reaches the page, which readies the whole document for paper (blocks kept off screen are
+// built); its afterprint, which comes only after the rule is back, is kept from the page:
+// the host tells the page once the job is with the print server, or that the print ended.
 constexpr const char* kSetRuleAside = R"JS((() => {
   let hold = window.__lumoraPrintRuleHold;
   if (!hold) {
-    hold = window.__lumoraPrintRuleHold = { count: 0, media: null, beforeprint: 0, afterprint: 0 };
-    const quiet = (event) => {
-      if (!event.isTrusted || hold[event.type] === 0) return;
-      hold[event.type] -= 1;
+    hold = window.__lumoraPrintRuleHold = { count: 0, media: null, afterprint: 0 };
+    window.addEventListener('afterprint', (event) => {
+      if (!event.isTrusted || hold.afterprint === 0) return;
+      hold.afterprint -= 1;
       event.stopImmediatePropagation();
-    };
-    window.addEventListener('beforeprint', quiet, true);
-    window.addEventListener('afterprint', quiet, true);
+    }, true);
   }
-  hold.beforeprint += 1;
   hold.afterprint += 1;
   const el = document.getElementById('print-layout');
   const css = el instanceof HTMLStyleElement ? el.textContent || '' : '';
@@ -107,22 +105,33 @@ PaperPoints default_paper() {
   return points;
 }
 
+struct Finished {
+  PrintOutcome failure = PrintOutcome::not_finished;  // when not ok
+  bool ok = false;
+  uint32_t total = 0;  // the laid-out document's pages
+};
+
 // Scales each laid-out page by the factor, keeps the chosen pages and stamps "n / N".
-bool finish_pdf(const std::string& layout_pdf, const std::string& final_pdf, const PrintRequest& request,
-                const PageRule& rule, const LayoutPlan& plan) {
+Finished finish_pdf(const std::string& layout_pdf, const std::string& final_pdf, const PrintRequest& request,
+                    const PageRule& rule, const LayoutPlan& plan) {
+  Finished result;
   g_autofree char* uri = g_filename_to_uri(layout_pdf.c_str(), nullptr, nullptr);
-  if (!uri) return false;
+  if (!uri) return result;
   g_object_ptr<PopplerDocument> doc(poppler_document_new_from_file(uri, nullptr, nullptr));
-  if (!doc) return false;
+  if (!doc) return result;
   const int total = poppler_document_get_n_pages(doc.get());
-  const auto pages = select_pages(request.page_ranges, static_cast<uint32_t>(std::max(total, 0)));
-  if (pages.empty()) return false;
+  result.total = static_cast<uint32_t>(std::max(total, 0));
+  const auto pages = select_pages(request.page_ranges, result.total);
+  if (pages.empty()) {
+    if (result.total > 0) result.failure = PrintOutcome::pages_out_of_range;
+    return result;
+  }
   std::unique_ptr<cairo_surface_t, CairoSurfaceDestroy> surface(
       cairo_pdf_surface_create(final_pdf.c_str(), plan.sheet_width_pt, plan.sheet_height_pt));
   std::unique_ptr<cairo_t, CairoDestroy> cr(cairo_create(surface.get()));
   for (const uint32_t number : pages) {
     g_object_ptr<PopplerPage> page(poppler_document_get_page(doc.get(), static_cast<int>(number) - 1));
-    if (!page) return false;
+    if (!page) return result;
     double width = 0, height = 0;
     poppler_page_get_size(page.get(), &width, &height);
     const double sheet_w = width * plan.scale, sheet_h = height * plan.scale;
@@ -147,7 +156,8 @@ bool finish_pdf(const std::string& layout_pdf, const std::string& final_pdf, con
   }
   cr.reset();
   cairo_surface_finish(surface.get());
-  return cairo_surface_status(surface.get()) == CAIRO_STATUS_SUCCESS;
+  result.ok = cairo_surface_status(surface.get()) == CAIRO_STATUS_SUCCESS;
+  return result;
 }
 
 // One print from hand-over to the completion script.
@@ -164,6 +174,7 @@ struct PrintTask {
   bool layout_failed = false;
   bool layout_over = false;  // the engine finished, or was given up on
   guint layout_timer = 0;
+  bool handed_over = false;  // the page has been told the job is with the print server
   bool ended = false;
 };
 using TaskPtr = std::shared_ptr<PrintTask>;
@@ -180,13 +191,20 @@ void give_back_background(PrintTask& task) {
 }
 
 // Ends the print once: background back, temporary files gone, the page told.
-void finish(const TaskPtr& task, PrintOutcome outcome) {
+void finish(const TaskPtr& task, PrintOutcome outcome, uint32_t pages = 0) {
   if (task->ended) return;
   task->ended = true;
   give_back_background(*task);
   std::error_code ignored;
   if (!task->folder.empty()) std::filesystem::remove_all(task->folder, ignored);
-  task->window->eval_script(completion_script(outcome));
+  task->window->eval_script(task->handed_over ? finished_script(outcome, pages) : completion_script(outcome, pages));
+}
+
+// The page is done with: its views may go back to how they were before the print.
+void hand_over(const TaskPtr& task) {
+  if (task->ended || task->handed_over) return;
+  task->handed_over = true;
+  task->window->eval_script(afterprint_script());
 }
 
 std::string g_file_printer;  // GTK's print-to-file printer, once found
@@ -243,11 +261,14 @@ void submit(const TaskPtr& task) {
   std::thread([task] {
     const auto layout = (task->folder / "layout.pdf").string();
     const auto final_pdf = (task->folder / "print.pdf").string();
-    PrintOutcome outcome = PrintOutcome::not_finished;
-    if (finish_pdf(layout, final_pdf, task->request, task->rule, task->plan)) {
-      outcome = submit_and_watch(final_pdf, task->request, task->title).outcome;
+    const Finished finished = finish_pdf(layout, final_pdf, task->request, task->rule, task->plan);
+    PrintOutcome outcome = finished.failure;
+    if (finished.ok) {
+      JobWatch watch;
+      watch.handed_over = [task] { post_to_main([task] { hand_over(task); }); };
+      outcome = submit_and_watch(final_pdf, task->request, task->title, watch).outcome;
     }
-    post_to_main([task, outcome] { finish(task, outcome); });
+    post_to_main([task, outcome, pages = finished.total] { finish(task, outcome, pages); });
   }).detach();
 }
 
@@ -383,7 +404,10 @@ class GtkPrintLayer final : public PrintLayer {
     std::thread([task] {
       const DestinationPaper answer = destination_paper(task->request.printer);
       post_to_main([task, answer] {
-        if (answer.state != DestinationPaper::State::available) return finish(task, PrintOutcome::printer_unavailable);
+        if (answer.state == DestinationPaper::State::no_server) return finish(task, PrintOutcome::no_server);
+        if (answer.state == DestinationPaper::State::unavailable) {
+          return finish(task, PrintOutcome::printer_unavailable);
+        }
         task->paper = task->request.paper ? paper_points(*task->request.paper) : answer.paper.value_or(default_paper());
         with_file_printer([task](bool found) {
           if (!found) return finish(task, PrintOutcome::not_finished);

@@ -14,11 +14,12 @@ std::vector<PrinterEntry> build_printer_list(const std::vector<PrinterRecord>& r
     PrinterEntry entry;
     std::string key;
   };
-  const bool have_default_name = default_name && !default_name->empty();
+  // A name that is not text can be neither listed nor matched.
+  const bool have_default_name = default_name && !default_name->empty() && is_utf8(*default_name);
   std::vector<Row> rows;
   std::unordered_set<std::string> seen;
   for (const auto& record : records) {
-    if (!record.name || trim_white_space(*record.name).empty()) continue;
+    if (!record.name || !is_utf8(*record.name) || trim_white_space(*record.name).empty()) continue;
     std::string key = unicode_lower(*record.name);
     if (!seen.insert(key).second) continue;
     const bool is_default = have_default_name ? *record.name == *default_name : record.default_attribute;

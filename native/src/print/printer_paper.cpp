@@ -104,13 +104,7 @@ DestinationPaper destination_paper(const std::string& printer) {
     answer.state = DestinationPaper::State::no_server;
     return answer;
   }
-  if (!dest) {
-    answer.state = DestinationPaper::State::unavailable;
-    return answer;
-  }
-  const char* state = cupsGetOption("printer-state", dest->num_options, dest->options);
-  const char* accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
-  if ((state && std::string(state) == "5") || (accepting && std::string(accepting) == "false")) {
+  if (!dest || !destination_takes_jobs(*dest)) {
     answer.state = DestinationPaper::State::unavailable;
     return answer;
   }

@@ -20,6 +20,17 @@ std::string cups_error_text(int status, const char* message) {
 
 std::string last_cups_error_text() { return cups_error_text(cupsLastError(), cupsLastErrorString()); }
 
+namespace {
+
+bool server_reachable() {
+  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 10000, nullptr);
+  if (!http) return false;
+  httpClose(http);
+  return true;
+}
+
+}  // namespace
+
 Result<std::string> list_printers_json() {
   cups_dest_t* dests = nullptr;
   const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
@@ -28,6 +39,7 @@ Result<std::string> list_printers_json() {
     // A server without queues answers "not found": that is an empty list, not a failure.
     const ipp_status_t status = cupsLastError();
     if (status > IPP_STATUS_OK_EVENTS_COMPLETE && status != IPP_STATUS_ERROR_NOT_FOUND) {
+      if (!server_reachable()) return fail("No print server is reachable.");
       return fail(last_cups_error_text());
     }
     return std::string("[]");

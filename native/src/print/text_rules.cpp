@@ -23,6 +23,17 @@ size_t decode_utf8(std::string_view s, size_t pos, char32_t& out) {
 
 }  // namespace
 
+bool is_utf8(std::string_view text) {
+  static constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+  for (size_t pos = 0; pos < text.size();) {
+    char32_t c;
+    const size_t len = decode_utf8(text, pos, c);
+    if (len == 0 || c < kShortest[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    pos += len;
+  }
+  return true;
+}
+
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;

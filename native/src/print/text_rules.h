@@ -5,6 +5,9 @@
 
 namespace lumora::print {
 
+// Whether `text` is well-formed UTF-8 (shortest forms, no surrogates, nothing past U+10FFFF).
+bool is_utf8(std::string_view text);
+
 // Unicode White_Space, the set printer names and page texts are trimmed by.
 bool is_white_space(char32_t c);
 

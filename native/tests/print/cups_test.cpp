@@ -190,7 +190,7 @@ TEST_F(PrivateCups, ServerWithoutQueuesListsNothing) {
   EXPECT_EQ(listed->value(), "[]");
 }
 
-TEST_F(PrivateCups, UnreachableServerGivesResultCodeText) {
+TEST_F(PrivateCups, UnreachableServerIsSaidSo) {
   const std::string saved = std::getenv("CUPS_SERVER");
   setenv("CUPS_SERVER", (out_ / "no-such.sock").c_str(), 1);
   cupsSetServer(nullptr);
@@ -198,7 +198,7 @@ TEST_F(PrivateCups, UnreachableServerGivesResultCodeText) {
   setenv("CUPS_SERVER", saved.c_str(), 1);
   cupsSetServer(nullptr);
   ASSERT_FALSE(listed);
-  EXPECT_THAT(listed.error().message, ::testing::MatchesRegex(".+ \\(0x[0-9A-F]{8}\\)")) << listed.error().message;
+  EXPECT_EQ(listed.error().message, "No print server is reachable.");
 }
 
 TEST_F(PrivateCups, DestinationPaperIsThePrintersOwn) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace lumora::print {
 namespace {
 
@@ -90,15 +92,21 @@ TEST(PageLayout, JobOptions) {
 }
 
 TEST(PageLayout, CompletionScripts) {
-  EXPECT_EQ(completion_script(PrintOutcome::printed),
-            "window.dispatchEvent(new CustomEvent('ondel-print-finished',{detail:{ok:true}}));"
-            "window.dispatchEvent(new Event('afterprint'))");
-  EXPECT_EQ(completion_script(PrintOutcome::printer_unavailable),
-            "window.dispatchEvent(new CustomEvent('ondel-print-finished',{detail:{ok:false,message:'That printer is "
-            "not available.'}}));window.dispatchEvent(new Event('afterprint'))");
-  EXPECT_EQ(completion_script(PrintOutcome::not_finished),
-            "window.dispatchEvent(new CustomEvent('ondel-print-finished',{detail:{ok:false,message:'Printing did not "
-            "finish.'}}));window.dispatchEvent(new Event('afterprint'))");
+  const std::string finished = "window.dispatchEvent(new CustomEvent('ondel-print-finished',{detail:";
+  const std::string after = "window.dispatchEvent(new Event('afterprint'))";
+  const std::vector<std::tuple<PrintOutcome, uint32_t, std::string>> cases = {
+      {PrintOutcome::printed, 0, "{ok:true}"},
+      {PrintOutcome::printer_unavailable, 0, "{ok:false,message:'That printer is not available.'}"},
+      {PrintOutcome::no_server, 0, "{ok:false,message:'No print server is reachable.'}"},
+      {PrintOutcome::pages_out_of_range, 6, "{ok:false,message:'This document has 6 pages.'}"},
+      {PrintOutcome::pages_out_of_range, 1, "{ok:false,message:'This document has 1 page.'}"},
+      {PrintOutcome::not_finished, 0, "{ok:false,message:'Printing did not finish.'}"},
+  };
+  for (const auto& [outcome, pages, detail] : cases) {
+    EXPECT_EQ(finished_script(outcome, pages), finished + detail + "}));") << detail;
+    EXPECT_EQ(completion_script(outcome, pages), finished + detail + "}));" + after) << detail;
+  }
+  EXPECT_EQ(afterprint_script(), after);
 }
 
 }  // namespace

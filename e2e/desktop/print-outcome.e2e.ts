@@ -1,0 +1,115 @@
+// How a print ends, as the user sees it in the real window: failures known while the dialog
+// is open are told in the dialog, which stays open; a source tab comes back as soon as the
+// job is with the print server; the printer list holds only names that are text.
+import { execFileSync } from "node:child_process";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { DesktopApp } from "../support/desktop";
+import { chooseAndPrint, haveCups, jobs, mixedDocument, nextJob, openDialog, openWindow } from "../support/printDesktop";
+
+const dialogState = `return {
+  open: !!document.querySelector('[data-testid=print-dialog]'),
+  error: document.querySelector('[data-testid=print-error]')?.textContent ?? null,
+  button: document.querySelector('[data-testid=print-confirm]')?.textContent ?? null,
+  toast: document.querySelector('.statusbar .toast')?.textContent || null,
+}`;
+
+describe.skipIf(!haveCups)("the end of a print", () => {
+  let app: DesktopApp;
+
+  beforeAll(async () => {
+    app = await openWindow(mixedDocument(), { mode: "source" });
+  });
+
+  afterAll(async () => {
+    await app?.dispose();
+  });
+
+  it("tells a failure known before the job leaves in the dialog, which stays open with the user's choices", async () => {
+    const cases: Array<[string, Record<string, string | number>, string]> = [
+      ["a paused queue", { "print-printer": "Lumora_Stopped" }, "That printer is not available."],
+      ["a range past the end", { "print-printer": "Lumora_Office", pages: "50-60" }, "This document has 6 pages."],
+    ];
+    for (const [name, fields, message] of cases) {
+      const before = jobs();
+      await openDialog(app);
+      await chooseAndPrint(app, fields);
+      await app.waitFor("return !!document.querySelector('[data-testid=print-error]')", 60_000);
+      expect(await app.evaluate(dialogState), name).toEqual({ open: true, error: message, button: "Print", toast: null });
+      // The tab stays formatted behind the open dialog; Cancel brings the source back.
+      expect(await app.evaluate("return !!document.querySelector('.ProseMirror')"), name).toBe(true);
+      await app.evaluate("document.querySelector('[data-testid=print-cancel]').click(); return true;");
+      await app.waitFor("return !!document.querySelector('.source-editor')", 10_000);
+      expect(jobs(), name).toEqual(before);
+    }
+  });
+
+  it("brings a source tab back once the job is with the print server, before the printer has finished", async () => {
+    const before = jobs();
+    const reports = await app.evaluate<number>("return window.__finished.length");
+    await openDialog(app);
+    // The slow queue keeps each job printing for three seconds.
+    await chooseAndPrint(app, { "print-printer": "Lumora_Slow" });
+    await app.waitFor("return !!document.querySelector('.source-editor')", 60_000);
+    expect(await app.evaluate(`return window.__finished.length`)).toBe(reports);
+    expect(await app.evaluate(dialogState)).toMatchObject({ open: false, toast: null });
+    await app.waitFor(`return window.__finished.length > ${reports}`, 60_000);
+    expect(await app.evaluate(`return window.__finished[${reports}]`)).toEqual({ ok: true });
+    await nextJob(before);
+  });
+
+  it("tells a failure after the job has left as a toast", async () => {
+    const reports = await app.evaluate<number>("return window.__finished.length");
+    await openDialog(app);
+    await chooseAndPrint(app, { "print-printer": "Lumora_Failing" });
+    await app.waitFor(`return window.__finished.length > ${reports}`, 60_000);
+    await app.waitFor("return !!document.querySelector('.statusbar .toast')?.textContent", 5_000);
+    expect(await app.evaluate(dialogState)).toMatchObject({ open: false, toast: "Printing did not finish." });
+  });
+
+  it("lists only printers whose names are text", async () => {
+    // A queue named in Latin-1, bytes that are not UTF-8 (arguments from here would be UTF-8).
+    const queue = (action: string) =>
+      execFileSync("bash", ["-c", `lpadmin ${action} "$(printf 'Lumora_\\351t\\351')"`]);
+    queue(`-v lumora-file:${process.env.LUMORA_CUPS_OUT} -E -p`);
+    try {
+      await openDialog(app);
+      const names = await app.evaluate<string[]>(
+        "return Array.from(document.querySelectorAll('[data-testid=print-printer] option')).map(o => o.value)",
+      );
+      const queues = execFileSync("lpstat", ["-e"], { encoding: "utf8" }).trim().split("\n");
+      expect(names.sort()).toEqual(queues.filter((q) => !q.includes("\ufffd")).sort());
+      await app.evaluate("document.querySelector('[data-testid=print-cancel]').click(); return true;");
+    } finally {
+      queue("-x");
+    }
+  });
+});
+
+describe.skipIf(!haveCups)("without a print server", () => {
+  let app: DesktopApp;
+
+  beforeAll(async () => {
+    app = await openWindow("# Nowhere\n\nThis does not print.\n", {
+      env: { CUPS_SERVER: `${process.env.LUMORA_CUPS_ROOT}/no-such-server.sock` },
+    });
+  });
+
+  afterAll(async () => {
+    await app?.dispose();
+  });
+
+  it("says so in the dialog, in the list and when printing", async () => {
+    await openDialog(app);
+    expect(await app.evaluate("return document.querySelector('.print-dialog').textContent")).toContain(
+      "No print server is reachable.",
+    );
+    await chooseAndPrint(app, {});
+    await app.waitFor("return !!document.querySelector('[data-testid=print-error]')", 30_000);
+    expect(await app.evaluate(dialogState)).toEqual({
+      open: true,
+      error: "No print server is reachable.",
+      button: "Print",
+      toast: null,
+    });
+  });
+});
