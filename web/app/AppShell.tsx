@@ -169,7 +169,7 @@ export function AppShell() {
         {active ? (
           <EditorErrorBoundary resetKey={`${active.id}:${active.mode}`}>
             {active.mode === "source" ? (
-              <SourceEditor markdown={active.markdown} onChange={onChange} />
+              <SourceEditor tabId={active.id} markdown={active.markdown} onChange={onChange} />
             ) : (
               <RichEditor
                 key={active.id}

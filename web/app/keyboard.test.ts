@@ -1,9 +1,10 @@
 import { describe, expect, it, vi } from "vitest";
 import { installShortcuts, shortcutCommand, type ShortcutTarget } from "./keyboard";
 
-type Mods = { ctrl?: boolean; meta?: boolean; shift?: boolean; alt?: boolean };
+type Mods = { ctrl?: boolean; meta?: boolean; shift?: boolean; alt?: boolean; code?: string };
 const key = (k: string, m: Mods = {}) => ({
   key: k,
+  code: m.code ?? "",
   ctrlKey: !!m.ctrl,
   metaKey: !!m.meta,
   shiftKey: !!m.shift,
@@ -33,12 +34,17 @@ describe("shortcutCommand", () => {
     expect(shortcutCommand(event, false, mac)?.type ?? null).toBe(expected);
   });
 
-  it("cycles forwards and with Shift backwards", () => {
-    expect(shortcutCommand(key("Tab", { ctrl: true }), false, false)).toEqual({ type: "cycle-tab", direction: 1 });
-    expect(shortcutCommand(key("Tab", { ctrl: true, shift: true }), false, false)).toEqual({
-      type: "cycle-tab",
-      direction: -1,
-    });
+  it.each([
+    ["Ctrl+Tab", key("Tab", { ctrl: true, code: "Tab" }), 1],
+    ["Ctrl+Shift+Tab", key("Tab", { ctrl: true, shift: true, code: "Tab" }), -1],
+    // WebKitGTK names Shift+Tab's key (ISO_Left_Tab) "Unidentified"; the physical key tells.
+    ["Ctrl+Shift+Tab as the desktop window sends it", key("Unidentified", { ctrl: true, shift: true, code: "Tab" }), -1],
+  ] as const)("%s cycles the tabs", (_name, event, direction) => {
+    expect(shortcutCommand(event, false, false)).toEqual({ type: "cycle-tab", direction });
+  });
+
+  it("leaves other unnamed keys alone", () => {
+    expect(shortcutCommand(key("Unidentified", { ctrl: true, shift: true, code: "KeyS" }), false, false)).toBeNull();
   });
 
   it("while a question is open only Escape acts, and it dismisses", () => {

@@ -13,13 +13,20 @@ export type ShortcutCommand =
   | { type: "toggle-mode" }
   | { type: "cycle-theme" };
 
-type KeyEventLike = Pick<KeyboardEvent, "key" | "ctrlKey" | "metaKey" | "shiftKey" | "altKey">;
+type KeyEventLike = Pick<KeyboardEvent, "key" | "ctrlKey" | "metaKey" | "shiftKey" | "altKey"> &
+  Partial<Pick<KeyboardEvent, "code">>;
+
+/** The key's name in lower case. WebKitGTK names Shift+Tab (ISO_Left_Tab) "Unidentified". */
+function keyName(event: KeyEventLike): string {
+  if (event.key === "Unidentified" && event.code === "Tab") return "tab";
+  return event.key.toLowerCase();
+}
 
 export function shortcutCommand(event: KeyEventLike, confirmPending: boolean, mac = IS_MAC): ShortcutCommand | null {
   if (confirmPending) return event.key === "Escape" ? { type: "dismiss-confirm" } : null;
   // Engines send key-less keydown events (autofill, some input methods).
   if (typeof event.key !== "string") return null;
-  const key = event.key.toLowerCase();
+  const key = keyName(event);
   const held = key === "tab" ? tabModifierPressed(event, mac) : primaryModifierPressed(event, mac);
   if (!held) return null;
   switch (key) {

@@ -7,7 +7,8 @@ describe("tabTitle and suggestedFileName", () => {
   const sixty = "A".repeat(60);
   it.each<[string | null, string, string, string]>([
     // path, text, title, suggested name
-    ["C:\\Notes\\Notes.MD", "# Other", "Notes", "Notes.MD"],
+    ["/home/u/Notes.MD", "# Other", "Notes", "Notes.MD"],
+    ["/home/u/we\\ird:x.md", "# Other", "we\\ird:x", "we\\ird:x.md"],
     ["/home/u/.md", "# From heading", "From heading", ".md"],
     [null, "intro\n  ## Weekly plan ##  \n# Later", "Weekly plan", "weekly-plan.md"],
     [null, "no heading here", "Untitled", "untitled.md"],

@@ -240,14 +240,16 @@ describe("opening in a browser", () => {
 describe("saving", () => {
   it.each<[boolean, string | null, string | null, boolean, boolean, string]>([
     [false, "t", null, true, false, "handle"],
-    [false, "t", "C:\\a.md", false, true, "path"],
-    [false, null, "C:\\Notes\\a.md", false, true, "path"],
-    [true, null, "C:\\Notes\\a.md", false, true, "save-as"],
+    [false, "t", "/a.md", false, true, "path"],
+    [false, null, "/home/u/a.md", false, true, "path"],
+    [true, null, "/home/u/a.md", false, true, "save-as"],
     [true, "t", null, true, false, "save-as"],
     [false, null, null, false, true, "save-as"],
     [false, null, "ondel:guide", false, true, "save-as"],
     [false, null, "a.md", false, true, "save-as"],
-    [false, null, "C:\\a.md", false, false, "save-as"],
+    [false, null, "/a.md", false, false, "save-as"],
+    // A name, not a path, on this platform.
+    [false, null, "C:\\a.md", false, true, "save-as"],
     [false, "", null, true, false, "save-as"],
   ])("forceNew %s token %j path %j handle %s desktop %s -> %s", (forceNew, token, path, hasHandle, desktop, kind) => {
     expect(chooseSaveStrategy(forceNew, token, path, hasHandle, desktop).kind).toBe(kind);
@@ -257,12 +259,12 @@ describe("saving", () => {
 
   it("writes a desktop file in place, or asks where with the suggested name", async () => {
     const written = hostFiles({});
-    expect(await saveDocument({ ...request, path: "C:\\Notes\\a.md" })).toEqual({ path: "C:\\Notes\\a.md", token: null });
+    expect(await saveDocument({ ...request, path: "/home/u/a.md" })).toEqual({ path: "/home/u/a.md", token: null });
     shell.save.mockResolvedValueOnce("/n/chosen.md").mockResolvedValueOnce(null);
-    expect(await saveDocument({ ...request, path: "C:\\Notes\\a.md", forceNew: true })).toEqual({ path: "/n/chosen.md", token: null });
+    expect(await saveDocument({ ...request, path: "/home/u/a.md", forceNew: true })).toEqual({ path: "/n/chosen.md", token: null });
     expect(await saveDocument(request)).toBeNull();
     expect(written).toEqual([
-      ["C:\\Notes\\a.md", "text"],
+      ["/home/u/a.md", "text"],
       ["/n/chosen.md", "text"],
     ]);
     expect(shell.save).toHaveBeenCalledWith({

@@ -10,6 +10,7 @@ import {
   newFileName,
   normalizeRelativePath,
   pathLabel,
+  refusedFileNameMessage,
   relativeToRoot,
   resolveRelativePath,
   stripOpenableExtension,
@@ -17,13 +18,11 @@ import {
 
 describe("isAbsolutePath", () => {
   it.each([
-    ["C:\\Notes\\a.md", true],
-    ["c:/notes/a.md", true],
-    ["\\\\server\\share\\a.md", true],
     ["/home/a.md", true],
-    ["C:a.md", false],
-    ["C:", false],
-    ["\\Notes\\a.md", false],
+    ["/", true],
+    ["C:\\Notes\\a.md", false],
+    ["c:/notes/a.md", false],
+    ["\\\\server\\share\\a.md", false],
     ["notes/a.md", false],
     ["a.md", false],
     [GUIDE_PATH, false],
@@ -43,7 +42,7 @@ describe("name patterns", () => {
     ["a.md.bak", false, false],
     ["md", false, false],
     ["a.png", false, false],
-    ["C:\\x.md\\photo.png", false, false],
+    ["x.md/photo.png", false, false],
   ])("%j openable %s, listable %s", (name, openable, listable) => {
     expect(isOpenableName(name)).toBe(openable);
     expect(isListableName(name)).toBe(listable);
@@ -51,14 +50,15 @@ describe("name patterns", () => {
 });
 
 describe("segments and labels", () => {
+  // "\" and ":" are ordinary name characters on Linux.
   it.each([
-    ["C:\\Notes\\a.md", "a.md", "C:\\Notes"],
-    ["C:\\Notes\\", "C:\\Notes\\", "C:\\Notes"],
-    ["a.md", "a.md", ""],
-    ["C:\\a.md", "a.md", "C:"],
-    ["/a.md", "a.md", ""],
     ["/home/u/a.md", "a.md", "/home/u"],
-    ["mixed/dir\\b.md", "b.md", "mixed/dir"],
+    ["/home/u/we\\ird/a\\b.md", "a\\b.md", "/home/u/we\\ird"],
+    ["/home/u/x:y.md", "x:y.md", "/home/u"],
+    ["/home/u/", "/home/u/", "/home/u"],
+    ["C:\\a.md", "C:\\a.md", ""],
+    ["a.md", "a.md", ""],
+    ["/a.md", "a.md", ""],
     ["", "", ""],
   ])("%j: base %j, dir %j", (path, base, dir) => {
     expect(baseName(path)).toBe(base);
@@ -75,20 +75,20 @@ describe("segments and labels", () => {
   });
 
   it("labels paths for the status bar", () => {
-    expect([null, "", GUIDE_PATH, "C:\\a.md"].map(pathLabel)).toEqual(["Not saved", "Not saved", "Sample note", "C:\\a.md"]);
+    expect([null, "", GUIDE_PATH, "/home/u/a.md"].map(pathLabel)).toEqual(["Not saved", "Not saved", "Sample note", "/home/u/a.md"]);
   });
 });
 
 describe("resolveRelativePath", () => {
   it.each([
-    ["C:\\Notes\\Day\\a.md", "../img/x.png", "C:\\Notes\\img\\x.png"],
-    ["C:\\Notes\\Day\\a.md", "./x.png", "C:\\Notes\\Day\\x.png"],
-    ["C:\\Notes\\Day\\a.md", "D:\\y.png", "D:\\y.png"],
-    ["C:\\Notes\\Day\\a.md", "../../../../x.png", "C:\\x.png"],
-    ["C:\\a.md", "../..", "C:"],
+    ["/home/u/Day/a.md", "../img/x.png", "/home/u/img/x.png"],
+    ["/home/u/Day/a.md", "./x.png", "/home/u/Day/x.png"],
     ["/home/u/a.md", "img/x.png", "/home/u/img/x.png"],
     ["/home/u/a.md", "../../../x.png", "/x.png"],
     ["/home/u/a.md", "/etc/x.png", "/etc/x.png"],
+    ["/home/u/a.md", "img\\x.png", "/home/u/img\\x.png"],
+    ["/home/u/a.md", "C:\\y.png", "/home/u/C:\\y.png"],
+    ["/home/we\\ird/a.md", "x.png", "/home/we\\ird/x.png"],
     ["notes/a.md", "img//x.png", "notes/img/x.png"],
   ])("%j + %j = %j", (doc, target, expected) => {
     expect(resolveRelativePath(doc, target)).toBe(expected);
@@ -97,17 +97,18 @@ describe("resolveRelativePath", () => {
 
 describe("normalizeRelativePath", () => {
   it.each<[string, string | null]>([
-    [" sub\\a.md ", "sub/a.md"],
+    ["sub/a.md", "sub/a.md"],
     ["a b/C.md", "a b/C.md"],
-    ["\u00a0a.md\ufeff", "a.md"],
+    ["sub\\a.md", "sub\\a.md"],
+    ["C:a.md", "C:a.md"],
+    // A listed name keeps its blanks: trimming would name another file.
+    [" a.md", " a.md"],
     ["/a.md", null],
-    ["C:a.md", null],
     ["a//b.md", null],
     ["sub/", null],
     ["./a.md", null],
     ["a/../b.md", null],
     ["", null],
-    ["   ", null],
     ["a\0.md", null],
   ])("%j -> %j", (input, expected) => {
     expect(normalizeRelativePath(input)).toBe(expected);
@@ -119,25 +120,40 @@ describe("newFileName", () => {
     ["Ideas", "Ideas.md"],
     ["Ideas.MD", "Ideas.MD"],
     ["idea.mdx", "idea.mdx"],
+    ["a\\b", "a\\b.md"],
+    ["x:y.md", "x:y.md"],
     ["notes.txt", null],
     [".env", null],
     ["notes.", "notes..md"],
     ["a/b", null],
-    ["a\\b", null],
     ["  Read me  ", "Read me.md"],
     ["", null],
     [".", null],
     ["..", null],
+    ["two\nlines", null],
+    ["tab\there.md", null],
   ])("%j -> %j", (input, expected) => {
     expect(newFileName(input)).toBe(expected);
+  });
+
+  it.each([
+    ["two\nlines", "A file name cannot contain a line break or a tab."],
+    ["cr\r.md", "A file name cannot contain a line break or a tab."],
+    ["tab\there", "A file name cannot contain a line break or a tab."],
+    ["notes.txt", "Name the file, or end it with .md."],
+    ["   ", "Name the file, or end it with .md."],
+  ])("refuses %j with %j", (input, message) => {
+    expect(refusedFileNameMessage(input)).toBe(message);
   });
 });
 
 describe("joinRoot and relativeToRoot", () => {
   it.each([
-    ["C:\\Notes\\", "sub/a.md", "C:\\Notes\\sub\\a.md"],
-    ["/home/u", "sub\\a.md", "/home/u/sub/a.md"],
+    ["/home/u", "sub/a.md", "/home/u/sub/a.md"],
     ["/home/u//", "a.md", "/home/u/a.md"],
+    ["/home/u/we\\ird", "x.md", "/home/u/we\\ird/x.md"],
+    ["/home/u", "a\\b.md", "/home/u/a\\b.md"],
+    ["/", "a.md", "/a.md"],
   ])("joinRoot(%j, %j) = %j", (root, rel, expected) => {
     expect(joinRoot(root, rel)).toBe(expected);
   });
@@ -147,13 +163,16 @@ describe("joinRoot and relativeToRoot", () => {
   });
 
   it.each<[string, string, string | null]>([
-    ["C:\\Notes", "c:\\notes\\Sub\\A.md", "Sub/A.md"],
-    ["C:\\Notes", "C:\\Notes", ""],
-    ["C:\\Notes\\", "c:\\NOTES", ""],
-    ["C:\\Notes", "C:\\Notes2\\a.md", null],
-    ["C:\\Notes", "C:\\Notes\\", null],
+    ["/home/u/Notes", "/home/u/Notes/Sub/A.md", "Sub/A.md"],
+    ["/home/u/Notes", "/home/u/Notes", ""],
+    ["/home/u/Notes/", "/home/u/Notes", ""],
+    ["/home/u/we\\ird", "/home/u/we\\ird/x:y.md", "x:y.md"],
+    // Another folder: names differing in case, or only in a trailing "\\".
+    ["/home/u/Notes", "/home/u/notes/a.md", null],
+    ["/home/u/Notes", "/home/u/Notes\\a.md", null],
+    ["/home/u/Notes", "/home/u/Notes2/a.md", null],
     ["/home/u", "/home/u/a/../b.md", null],
-    ["/home/i̇", "/home/İ/x.md", "x.md"],
+    ["/", "/a.md", "a.md"],
   ])("relativeToRoot(%j, %j) = %j", (root, path, expected) => {
     expect(relativeToRoot(root, path)).toBe(expected);
   });

@@ -1,5 +1,6 @@
 // Document paths as plain text: absolute paths on the desktop, file names or folder-relative
-// paths in a browser, and the guide sentinel. "/" and "\" are both separators. Nothing here
+// paths in a browser, and the guide sentinel. The desktop host runs on Linux, so "/" is the only
+// separator and every other character, "\" and ":" among them, belongs to a name. Nothing here
 // touches the disk.
 
 export const GUIDE_PATH = "ondel:guide";
@@ -7,14 +8,8 @@ export const GUIDE_PATH = "ondel:guide";
 export const OPENABLE_NAME_PATTERN = /\.(?:md|markdown|txt|mdx)$/i;
 export const LISTABLE_NAME_PATTERN = /\.(?:md|markdown|mdx)$/i;
 
-const DRIVE_START = /^[A-Za-z]:/;
-
-function separatorOf(path: string): "\\" | "/" {
-  return path.includes("\\") || DRIVE_START.test(path) ? "\\" : "/";
-}
-
 export function isAbsolutePath(path: string): boolean {
-  return /^[A-Za-z]:[\\/]/.test(path) || path.startsWith("\\\\") || path.startsWith("/");
+  return path.startsWith("/");
 }
 
 export function isOpenableName(name: string): boolean {
@@ -25,17 +20,13 @@ export function isListableName(name: string): boolean {
   return LISTABLE_NAME_PATTERN.test(name);
 }
 
-function lastSeparator(path: string): number {
-  return Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\"));
-}
-
 export function baseName(path: string): string {
-  const tail = path.slice(lastSeparator(path) + 1);
+  const tail = path.slice(path.lastIndexOf("/") + 1);
   return tail === "" ? path : tail;
 }
 
 export function dirName(path: string): string {
-  const at = lastSeparator(path);
+  const at = path.lastIndexOf("/");
   return at <= 0 ? "" : path.slice(0, at);
 }
 
@@ -53,34 +44,38 @@ export function pathLabel(path: string | null): string {
 export function resolveRelativePath(documentPath: string, target: string): string {
   if (isAbsolutePath(target)) return target;
   const folder = dirName(documentPath);
-  const sep = separatorOf(folder);
-  const pieces = folder.split(/[\\/]/);
-  const drive = pieces.length > 0 && pieces[0].endsWith(":") ? pieces[0] : null;
-  const stack = pieces.filter((p) => p !== "" && !p.endsWith(":"));
-  for (const piece of target.split(/[\\/]/)) {
+  const stack = folder.split("/").filter((p) => p !== "");
+  for (const piece of target.split("/")) {
     if (piece === "" || piece === ".") continue;
     if (piece === "..") stack.pop();
     else stack.push(piece);
   }
-  if (drive !== null) return [drive, ...stack].join(sep);
-  if (folder.startsWith("/")) return "/" + stack.join("/");
-  return stack.join(sep);
+  return (folder.startsWith("/") ? "/" : "") + stack.join("/");
 }
 
-/** A folder-relative path in its one accepted form ("a/b.md"), or null. */
+/**
+ * A folder-relative path in its one accepted form ("a/b.md"), or null. Taken exactly as
+ * listed: blanks at either end belong to the names, so " a.md" never stands for "a.md".
+ */
 export function normalizeRelativePath(input: string): string | null {
-  const text = input.trim().replace(/\\/g, "/");
-  if (text === "" || text.includes("\0") || text.startsWith("/") || DRIVE_START.test(text)) return null;
-  const segments = text.split("/");
+  if (input === "" || input.includes("\0") || input.startsWith("/")) return null;
+  const segments = input.split("/");
   if (segments.some((s) => s === "" || s === "." || s === "..")) return null;
-  return segments.join("/");
+  return input;
+}
+
+/** Why `newFileName` refused a typed name, in the user's words. */
+export function refusedFileNameMessage(input: string): string {
+  // Legal in a Linux name, yet such a file could not be told apart in a list or a shell.
+  if (/[\t\n\r]/.test(input.trim())) return "A file name cannot contain a line break or a tab.";
+  return "Name the file, or end it with .md.";
 }
 
 /** The file name for a new file named by the user, completed with ".md", or null. */
 export function newFileName(input: string): string | null {
   const name = input.trim();
   if (name === "" || name === "." || name === "..") return null;
-  if (/[\\/\0]/.test(name)) return null;
+  if (/[/\0\t\n\r]/.test(name)) return null;
   if (isListableName(name)) return name;
   if (/\.[^.]+$/.test(name)) return null;
   return name + ".md";
@@ -89,30 +84,13 @@ export function newFileName(input: string): string | null {
 export function joinRoot(root: string, relative: string): string {
   const rel = normalizeRelativePath(relative);
   if (rel === null) throw new Error("That file is outside the open folder.");
-  const sep = separatorOf(root);
-  return root.replace(/[\\/]+$/, "") + sep + rel.split("/").join(sep);
+  return root.replace(/\/+$/, "") + "/" + rel;
 }
 
-/** The path below the root, "" for the root itself, or null outside it (case-insensitive). */
+/** The path below the root, "" for the root itself, or null outside it. Letter case counts. */
 export function relativeToRoot(root: string, path: string): string | null {
-  const base = root.replace(/\\/g, "/").replace(/\/+$/, "");
-  const p = path.replace(/\\/g, "/");
-  const lowerP = p.toLowerCase();
-  const lowerBase = base.toLowerCase();
-  if (lowerP === lowerBase) return "";
-  const prefix = lowerBase + "/";
-  if (lowerP.startsWith(prefix)) {
-    // Full Unicode lower-casing may change a string's length; locate the rest in p by the
-    // prefix's length only when the lengths agree, else by case-folding p's own prefix.
-    const cut = p.length === lowerP.length ? prefix.length : prefixLengthIn(p, prefix);
-    return cut < 0 ? null : normalizeRelativePath(p.slice(cut));
-  }
-  return null;
-}
-
-function prefixLengthIn(p: string, lowerPrefix: string): number {
-  for (let i = 0; i <= p.length; i++) {
-    if (p.slice(0, i).toLowerCase() === lowerPrefix) return i;
-  }
-  return -1;
+  const base = root.replace(/\/+$/, "");
+  if (path === base) return "";
+  if (!path.startsWith(base + "/")) return null;
+  return normalizeRelativePath(path.slice(base.length + 1));
 }

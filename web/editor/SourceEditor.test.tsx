@@ -23,3 +23,22 @@ it("shows the text as stored, reports whole edits and takes the focus only when 
   expect(document.activeElement).toBe(elsewhere);
   elsewhere.remove();
 });
+
+it("undoes with Ctrl+Z within a tab, never into the text of the tab shown before", () => {
+  const onChange = vi.fn();
+  const view = render(<SourceEditor tabId="a" markdown="first" onChange={onChange} />);
+  const area = screen.getByTestId("source-editor") as HTMLTextAreaElement;
+  area.setSelectionRange(5, 5);
+  fireEvent.change(area, { target: { value: "first!" } });
+  view.rerender(<SourceEditor tabId="a" markdown="first!" onChange={onChange} />);
+  fireEvent.keyDown(area, { key: "z", ctrlKey: true });
+  expect(onChange).toHaveBeenLastCalledWith("first");
+  expect(area.value).toBe("first");
+
+  onChange.mockClear();
+  view.rerender(<SourceEditor tabId="b" markdown="first" onChange={onChange} />);
+  fireEvent.keyDown(area, { key: "y", ctrlKey: true });
+  fireEvent.keyDown(area, { key: "z", ctrlKey: true });
+  expect(onChange).not.toHaveBeenCalled();
+  expect(area.value).toBe("first");
+});

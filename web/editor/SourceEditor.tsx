@@ -1,16 +1,87 @@
 import { useEffect, useRef } from "react";
+import { primaryModifierPressed } from "../app/platform";
+import { SourceHistory, type Edit, type Selection } from "./sourceHistory";
 
 export interface SourceEditorProps {
+  /** The tab shown: its own history starts when another tab's text is handed over. */
+  tabId?: string;
   markdown: string;
   onChange: (markdown: string) => void;
 }
 
+type HistoryMove = "undo" | "redo";
+
+function historyKey(event: KeyboardEvent): HistoryMove | null {
+  if (!primaryModifierPressed(event) || event.altKey) return null;
+  const key = event.key.toLowerCase();
+  if (key === "z") return event.shiftKey ? "redo" : "undo";
+  if (key === "y" && !event.shiftKey) return "redo";
+  return null;
+}
+
+const selectionOf = (area: HTMLTextAreaElement): Selection => ({ start: area.selectionStart, end: area.selectionEnd });
+
 // The Markdown view: the document's text exactly as stored, no conversion either way.
-export function SourceEditor({ markdown, onChange }: SourceEditorProps) {
+export function SourceEditor({ tabId, markdown, onChange }: SourceEditorProps) {
   const ref = useRef<HTMLTextAreaElement>(null);
+  const history = useRef(new SourceHistory());
+  // The text the history's steps lead to; any other text arrived from outside.
+  const known = useRef(markdown);
+  const shownTab = useRef(tabId);
+  const pending = useRef<{ selection: Selection; inputType: string } | null>(null);
+  const change = useRef(onChange);
+  change.current = onChange;
+
+  if (markdown !== known.current || tabId !== shownTab.current) {
+    known.current = markdown;
+    shownTab.current = tabId;
+    history.current.reset();
+  }
+
   useEffect(() => {
     // Only when first shown: the shell keeps this element when it hands over another tab's text.
     ref.current?.focus();
+  }, []);
+
+  useEffect(() => {
+    const area = ref.current;
+    if (!area) return;
+    const apply = (edit: Edit | null) => {
+      if (!edit) return;
+      area.value = edit.text;
+      area.setSelectionRange(edit.selection.start, edit.selection.end);
+      known.current = edit.text;
+      change.current(edit.text);
+    };
+    const move = (which: HistoryMove) =>
+      apply(which === "undo" ? history.current.undo(area.value) : history.current.redo(area.value));
+    const onBeforeInput = (event: InputEvent) => {
+      // The engine's own history (a context menu's Undo) would not know the steps kept here.
+      if (event.inputType === "historyUndo" || event.inputType === "historyRedo") {
+        event.preventDefault();
+        move(event.inputType === "historyUndo" ? "undo" : "redo");
+        return;
+      }
+      pending.current = { selection: selectionOf(area), inputType: event.inputType };
+    };
+    const onKeyDown = (event: KeyboardEvent) => {
+      const which = historyKey(event);
+      if (which) {
+        event.preventDefault();
+        move(which);
+      } else if (event.key.startsWith("Arrow") || event.key === "Home" || event.key === "End" || event.key.startsWith("Page")) {
+        history.current.seal();
+      }
+    };
+    const onPointerDown = () => history.current.seal();
+    area.addEventListener("beforeinput", onBeforeInput);
+    area.addEventListener("keydown", onKeyDown);
+    area.addEventListener("pointerdown", onPointerDown);
+    return () => {
+      area.removeEventListener("beforeinput", onBeforeInput);
+      area.removeEventListener("keydown", onKeyDown);
+      area.removeEventListener("pointerdown", onPointerDown);
+    };
   }, []);
 
   return (
@@ -23,7 +94,15 @@ export function SourceEditor({ markdown, onChange }: SourceEditorProps) {
         spellCheck
         wrap="off"
         value={markdown}
-        onChange={(event) => onChange(event.currentTarget.value)}
+        onChange={(event) => {
+          const area = event.currentTarget;
+          const after = selectionOf(area);
+          const before = pending.current ?? { selection: after, inputType: "" };
+          pending.current = null;
+          history.current.record(known.current, area.value, before.selection, after, before.inputType);
+          known.current = area.value;
+          onChange(area.value);
+        }}
       />
     </div>
   );

@@ -28,7 +28,7 @@ bool ends_with(std::string_view text, std::string_view suffix);
 inline bool holds_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
 
 // Refusal for a path holding a NUL character, which no file-system call can take.
-inline constexpr const char* kNulInPath = "strings passed to WinAPI cannot contain NULs";
+inline constexpr const char* kNulInPath = "A path cannot contain a NUL character.";
 
 // An open file descriptor closed on scope exit.
 class UniqueFd {

@@ -21,6 +21,13 @@ namespace {
 
 std::string display_answer(const std::string& path) { return documents::lossy_utf8(display_path(path)); }
 
+// Legal in a Linux name, yet such a file could not be told apart in a list or a shell.
+bool names_with_line_break_or_tab(const std::string& relative) {
+  const std::size_t slash = relative.rfind('/');
+  const std::string_view name = std::string_view(relative).substr(slash == std::string::npos ? 0 : slash + 1);
+  return name.find_first_of("\n\r\t") != std::string_view::npos;
+}
+
 }  // namespace
 
 Result<std::vector<std::string>> list_markdown_files(const std::string& root) {
@@ -37,6 +44,7 @@ Result<std::string> create_markdown_file(const std::string& root, const std::str
   if (!folder) return folder.error();
   auto path = resolve_in_folder(folder.value(), relative);
   if (!path) return path.error();
+  if (names_with_line_break_or_tab(relative)) return fail("A file name cannot contain a line break or a tab.");
 
   struct stat info;
   if (::stat(path.value().c_str(), &info) == 0) return fail("That file already exists.");

@@ -37,8 +37,10 @@ bool names_drive(std::string_view segment) {
          segment[1] == ':';
 }
 
-std::string strip_trailing_separators(std::string text) {
-  while (!text.empty() && (text.back() == '/' || text.back() == '\\')) text.pop_back();
+bool is_separator(char c, bool backslash_separates) { return c == '/' || (backslash_separates && c == '\\'); }
+
+std::string strip_trailing_separators(std::string text, bool backslash_separates) {
+  while (!text.empty() && is_separator(text.back(), backslash_separates)) text.pop_back();
   return text;
 }
 
@@ -51,7 +53,7 @@ Result<FolderRoot> open_folder_root(const std::string& root) {
   if (!S_ISDIR(info.st_mode)) return fail("Choose a folder.");
   auto path = canonical(root);
   if (!path) return path.error();
-  return FolderRoot{std::move(path.value()), true};
+  return FolderRoot{std::move(path.value()), true, false};
 }
 
 std::string display_path(std::string_view path) {
@@ -62,15 +64,20 @@ std::string display_path(std::string_view path) {
   return std::string(path);
 }
 
-std::string exact_compare_key(std::string_view path) { return strip_trailing_separators(display_path(path)); }
+std::string exact_compare_key(std::string_view path, bool backslash_separates) {
+  return strip_trailing_separators(display_path(path), backslash_separates);
+}
 
-std::string folder_compare_key(std::string_view path) { return ascii_lower(exact_compare_key(path)); }
+std::string folder_compare_key(std::string_view path, bool backslash_separates) {
+  return ascii_lower(exact_compare_key(path, backslash_separates));
+}
 
 bool is_within_folder(const FolderRoot& root, std::string_view path) {
-  const std::string r = root.case_sensitive ? exact_compare_key(root.path) : folder_compare_key(root.path);
-  const std::string p = root.case_sensitive ? exact_compare_key(path) : folder_compare_key(path);
+  const bool bs = root.backslash_separates;
+  const std::string r = root.case_sensitive ? exact_compare_key(root.path, bs) : folder_compare_key(root.path, bs);
+  const std::string p = root.case_sensitive ? exact_compare_key(path, bs) : folder_compare_key(path, bs);
   if (p == r) return true;
-  return p.size() > r.size() && p.starts_with(r) && (p[r.size()] == '\\' || p[r.size()] == '/');
+  return p.size() > r.size() && p.starts_with(r) && is_separator(p[r.size()], bs);
 }
 
 bool is_markdown_path(std::string_view path) {
@@ -87,13 +94,13 @@ Result<std::string> resolve_in_folder(const FolderRoot& root, const std::string&
   std::string name;
   std::size_t start = 0;
   while (start <= relative.size()) {
-    const std::size_t end = relative.find_first_of("/\\", start);
+    const std::size_t end = relative.find_first_of(root.backslash_separates ? "/\\" : "/", start);
     const std::string_view segment =
         std::string_view(relative).substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (segment.empty() || segment == "." || segment == "..") return fail(kOutside);
     // A drive-qualified segment would replace the whole path on a drive-letter system;
     // here it can only be an attempt to leave the folder.
-    if (names_drive(segment)) return fail(kOutside);
+    if (root.backslash_separates && names_drive(segment)) return fail(kOutside);
     parent = candidate;
     name = segment;
     candidate = join(candidate, segment);

@@ -15,6 +15,9 @@ struct FolderRoot {
   // On such a volume a folding comparison would let a link reach a sibling folder
   // whose name differs only in case, so confinement compares exactly there.
   bool case_sensitive = true;
+  // Whether "\\" separates segments as "/" does and a leading "X:" names a drive, as on
+  // drive-letter systems. On Linux both are ordinary name characters.
+  bool backslash_separates = false;
 };
 
 Result<FolderRoot> open_folder_root(const std::string& root);
@@ -22,10 +25,10 @@ Result<FolderRoot> open_folder_root(const std::string& root);
 // The extended-length prefix dropped from a drive or share path; anything else unchanged.
 std::string display_path(std::string_view path);
 
-// Display text without trailing separators, ASCII letters made small.
-std::string folder_compare_key(std::string_view path);
+// Display text without trailing separators ("/", and "\\" where it separates), ASCII letters made small.
+std::string folder_compare_key(std::string_view path, bool backslash_separates);
 // The same without the case folding, for case-sensitive volumes.
-std::string exact_compare_key(std::string_view path);
+std::string exact_compare_key(std::string_view path, bool backslash_separates);
 
 bool is_within_folder(const FolderRoot& root, std::string_view path);
 

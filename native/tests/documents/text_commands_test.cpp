@@ -79,7 +79,7 @@ TEST_F(TextCommands, ReadRefusals) {
       {dir / "missing.md", "No such file or directory (os error 2)"},
       {dir / "dangling.md", "No such file or directory (os error 2)"},
       {dir / "notes.rtf/a.md", "Not a directory (os error 20)"},
-      {std::string("/tmp/a\0b.md", 11), "strings passed to WinAPI cannot contain NULs"},
+      {std::string("/tmp/a\0b.md", 11), "A path cannot contain a NUL character."},
   };
   for (const auto& c : cases) EXPECT_EQ(error_of(read_text_file(c.path)), c.error) << c.path;
 }

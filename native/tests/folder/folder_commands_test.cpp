@@ -146,7 +146,7 @@ class FolderFileCommands : public ::testing::Test {
 
 TEST_F(FolderFileCommands, CreateMakesAnEmptyFileAndAnswersItsPath) {
   EXPECT_EQ(answer(create_markdown_file(notes, "new.md")), notes + "/new.md");
-  EXPECT_EQ(answer(create_markdown_file(notes + "/", "sub\\Deep.MD")), notes + "/sub/Deep.MD");
+  EXPECT_EQ(answer(create_markdown_file(notes + "/", "sub/Deep.MD")), notes + "/sub/Deep.MD");
   EXPECT_EQ(read_bytes(notes + "/new.md"), "");
   EXPECT_EQ(read_bytes(notes + "/sub/Deep.MD"), "");
 }
@@ -169,6 +169,9 @@ TEST_F(FolderFileCommands, CreateRefusals) {
       {notes, "out-link.md", "That file is outside the open folder."},
       // Creating through a dangling link would make a file wherever it points.
       {notes, "dangling.md", "File exists (os error 17)"},
+      {notes, "two\nlines.md", "A file name cannot contain a line break or a tab."},
+      {notes, "sub/carriage\r.md", "A file name cannot contain a line break or a tab."},
+      {notes, "tab\there.md", "A file name cannot contain a line break or a tab."},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(answer(create_markdown_file(c.root, c.relative)), std::string("error: ") + c.error) << c.relative;
@@ -178,6 +181,22 @@ TEST_F(FolderFileCommands, CreateRefusals) {
   EXPECT_FALSE(exists(dir / "escape.md"));
   EXPECT_EQ(entries(notes), (std::set<std::string>{"sub", "Plan.md", "old.md", "exists.md", "notes.txt",
                                                    "out-link.md", "dangling.md"}));
+}
+
+// On Linux "\\" and ":" are ordinary name characters: such files are listed, made and removed
+// like any other, and a folder named with a "\\" is a folder.
+TEST_F(FolderFileCommands, BackslashAndColonAreNameCharacters) {
+  make_dirs(notes + "/we\\ird");
+  write_bytes(notes + "/we\\ird/c.md", "");
+  EXPECT_EQ(answer(create_markdown_file(notes, "a\\b.md")), notes + "/a\\b.md");
+  EXPECT_EQ(answer(create_markdown_file(notes, "x:y.md")), notes + "/x:y.md");
+  EXPECT_EQ(answer(create_markdown_file(notes, "we\\ird/C:d.md")), notes + "/we\\ird/C:d.md");
+  EXPECT_EQ(joined(listing(notes)), "a\\b.md,exists.md,we\\ird/C:d.md,we\\ird/c.md,x:y.md");
+  for (const char* relative : {"a\\b.md", "x:y.md", "we\\ird/C:d.md"}) {
+    EXPECT_EQ(answer(delete_markdown_file(notes, relative)), "<ok>") << relative;
+  }
+  EXPECT_EQ(joined(listing(notes)), "exists.md,we\\ird/c.md");
+  EXPECT_EQ(entries(notes + "/we\\ird"), (std::set<std::string>{"c.md"}));
 }
 
 TEST_F(FolderFileCommands, DeleteRemovesTheFileALinkLeadsTo) {

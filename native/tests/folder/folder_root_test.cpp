@@ -35,20 +35,28 @@ TEST(FolderPathText, DisplayPathDropsOnlyTheExtendedPrefix) {
 TEST(FolderPathText, CompareKeyStripsTrailingSeparatorsAndFoldsAsciiOnly) {
   const struct {
     const char* path;
+    bool backslash_separates;
     const char* key;
   } cases[] = {
-      {"\\\\?\\C:\\Notes\\", "c:\\notes"}, {"C:\\", "c:"},           {"/home/U/Notes//", "/home/u/notes"},
-      {"/", ""},                          {"\\/\\", ""},             {"\xC3\x84pfel/A", "\xC3\x84pfel/a"},
+      {"\\\\?\\C:\\Notes\\", true, "c:\\notes"},
+      {"C:\\", true, "c:"},
+      {"\\/\\", true, ""},
+      {"/home/U/Notes//", false, "/home/u/notes"},
+      {"/", false, ""},
+      {"\xC3\x84pfel/A", false, "\xC3\x84pfel/a"},
+      // On Linux a trailing "\\" is part of the folder's name.
+      {"/home/u/b\\", false, "/home/u/b\\"},
   };
-  for (const auto& c : cases) EXPECT_EQ(folder_compare_key(c.path), c.key) << c.path;
-  EXPECT_EQ(exact_compare_key("/home/U/Notes/"), "/home/U/Notes");
+  for (const auto& c : cases) EXPECT_EQ(folder_compare_key(c.path, c.backslash_separates), c.key) << c.path;
+  EXPECT_EQ(exact_compare_key("/home/U/Notes/", false), "/home/U/Notes");
 }
 
 TEST(FolderPathText, WithinFolder) {
-  const FolderRoot windows_notes{"\\\\?\\C:\\Notes", false};
-  const FolderRoot windows_drive{"\\\\?\\C:\\", false};
-  const FolderRoot posix_notes{"/home/u/Notes", true};
-  const FolderRoot posix_top{"/", true};
+  const FolderRoot windows_notes{"\\\\?\\C:\\Notes", false, true};
+  const FolderRoot windows_drive{"\\\\?\\C:\\", false, true};
+  const FolderRoot posix_notes{"/home/u/Notes", true, false};
+  const FolderRoot posix_top{"/", true, false};
+  const FolderRoot posix_backslashed{"/home/u/b\\", true, false};
   const struct {
     const FolderRoot& root;
     const char* path;
@@ -70,6 +78,10 @@ TEST(FolderPathText, WithinFolder) {
       // On a case-sensitive volume a name differing only in case is another folder.
       {posix_notes, "/home/u/notes/a.md", false},
       {posix_top, "/anything/a.md", true},
+      // On Linux "\\" is a name character: these are siblings of the folder, not inside it.
+      {posix_notes, "/home/u/Notes\\a.md", false},
+      {posix_backslashed, "/home/u/b/x.md", false},
+      {posix_backslashed, "/home/u/b\\/x.md", true},
   };
   for (const auto& c : cases) EXPECT_EQ(is_within_folder(c.root, c.path), c.inside) << c.root.path << " ? " << c.path;
 }
@@ -103,7 +115,7 @@ TEST(OpenFolderRoot, AcceptsFoldersAndLinksToThem) {
       {dir / "missing", "No such file or directory (os error 2)"},
       {"", "No such file or directory (os error 2)"},
       {dir / "file.md/x", "Not a directory (os error 20)"},
-      {std::string("/tmp\0/x", 7), "strings passed to WinAPI cannot contain NULs"},
+      {std::string("/tmp\0/x", 7), "A path cannot contain a NUL character."},
   };
   for (const auto& c : refusals) {
     const auto root = open_folder_root(c.root);
@@ -142,7 +154,10 @@ TEST_F(ResolveInFolder, ResolvesExistingAndNewEntries) {
     std::string resolved;
   } cases[] = {
       {"a/b.md", notes + "/a/b.md"},
-      {"a\\b.md", notes + "/a/b.md"},
+      // "\\" and ":" are name characters on Linux.
+      {"a\\b.md", notes + "/a\\b.md"},
+      {"..\\outside.md", notes + "/..\\outside.md"},
+      {"x:y.md", notes + "/x:y.md"},
       {"A.MD", notes + "/A.MD"},
       {"b.Markdown", notes + "/b.Markdown"},
       {"c.mdx", notes + "/c.mdx"},
@@ -170,9 +185,8 @@ TEST_F(ResolveInFolder, RefusesInTheStatedOrder) {
       {"./a.md", "That file is outside the open folder."},
       {"a/../b.md", "That file is outside the open folder."},
       {"../a.md", "That file is outside the open folder."},
-      {"..\\outside.md", "That file is outside the open folder."},
-      {"C:/Windows/x.md", "That file is outside the open folder."},
-      {"x/D:/y.md", "That file is outside the open folder."},
+      {"C:/Windows/x.md", "That folder is not in the open folder."},
+      {"x/D:/y.md", "That folder is not in the open folder."},
       {"sub/a.md", "That folder is not in the open folder."},
       {"out-file.md", "That file is outside the open folder."},
       {"out-dir/new.md", "That file is outside the open folder."},
@@ -185,10 +199,19 @@ TEST_F(ResolveInFolder, RefusesInTheStatedOrder) {
   }
 }
 
+// The rules kept for a drive-letter system: "\\" separates and a drive segment leaves the folder.
+TEST_F(ResolveInFolder, DriveLetterRules) {
+  const FolderRoot drive_letters{root.path, true, true};
+  EXPECT_EQ(answer(resolve_in_folder(drive_letters, "a\\b.md")), dir / "Notes/a/b.md");
+  for (const char* relative : {"..\\outside.md", "C:/Windows/x.md", "x/D:/y.md"}) {
+    EXPECT_EQ(answer(resolve_in_folder(drive_letters, relative)), "error: That file is outside the open folder.") << relative;
+  }
+}
+
 // Why confinement compares exactly here: folding letter case would let the link into
 // the sibling folder pass as inside.
 TEST_F(ResolveInFolder, CaseFoldingWouldLetALinkOut) {
-  const FolderRoot folding{root.path, false};
+  const FolderRoot folding{root.path, false, false};
   EXPECT_EQ(answer(resolve_in_folder(folding, "cased/secret.md")), dir / "notes/secret.md");
   EXPECT_EQ(answer(resolve_in_folder(root, "cased/secret.md")), "error: That file is outside the open folder.");
 }

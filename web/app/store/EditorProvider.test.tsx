@@ -124,9 +124,9 @@ describe("opening documents", () => {
     act(() =>
       api().openIncoming({
         docs: [
-          { path: "C:\\Notes\\a.md", token: null, markdown: "a" },
-          { path: "c:\\notes\\A.md", token: null, markdown: "A" },
-          { path: "C:\\Notes\\a.md", token: null, markdown: "again" },
+          { path: "/home/u/a.md", token: null, markdown: "a" },
+          { path: "/home/u/A.md", token: null, markdown: "A" },
+          { path: "/home/u/a.md", token: null, markdown: "again" },
           { path: "b.md", token: null, markdown: "browser b" },
           { path: "b.md", token: null, markdown: "browser b twice" },
         ],

@@ -361,16 +361,16 @@ describe("in a plain browser, opening", () => {
 });
 
 describe("hasDirtyTabAt", () => {
-  const clean = createTab({ path: "C:\\Notes\\a.md", markdown: "x" });
-  const dirty = createTab({ path: "C:\\Notes\\sub\\b.md", markdown: "new", savedMarkdown: "old" });
+  const clean = createTab({ path: "/home/u/Notes/a.md", markdown: "x" });
+  const dirty = createTab({ path: "/home/u/Notes/sub/b.md", markdown: "new", savedMarkdown: "old" });
   const browserDirty = createTab({ path: "sub/b.md", markdown: "new", savedMarkdown: "old" });
   it.each([
-    { tabs: [clean, dirty], relative: "sub/b.md", rootPath: "C:\\Notes", result: true },
-    { tabs: [clean, dirty], relative: "a.md", rootPath: "C:\\Notes", result: false },
-    { tabs: [clean, dirty], relative: "c.md", rootPath: "C:\\Notes", result: false },
-    { tabs: [clean, dirty], relative: "SUB/b.md", rootPath: "C:\\Notes", result: false },
+    { tabs: [clean, dirty], relative: "sub/b.md", rootPath: "/home/u/Notes", result: true },
+    { tabs: [clean, dirty], relative: "a.md", rootPath: "/home/u/Notes", result: false },
+    { tabs: [clean, dirty], relative: "c.md", rootPath: "/home/u/Notes", result: false },
+    { tabs: [clean, dirty], relative: "SUB/b.md", rootPath: "/home/u/Notes", result: false },
     { tabs: [browserDirty], relative: "sub/b.md", rootPath: null, result: true },
-    { tabs: [browserDirty], relative: "sub/b.md", rootPath: "C:\\Notes", result: false },
+    { tabs: [browserDirty], relative: "sub/b.md", rootPath: "/home/u/Notes", result: false },
   ])("$relative under $rootPath is $result", ({ tabs, relative, rootPath, result }) => {
     expect(hasDirtyTabAt(tabs, relative, rootPath)).toBe(result);
   });

@@ -32,7 +32,7 @@ afterEach(() => {
 describe("folderDialogPath", () => {
   it.each([
     ["/home/u/notes", "/home/u/notes"],
-    [{ path: "C:\\Notes" }, "C:\\Notes"],
+    [{ path: "/home/u/Notes" }, "/home/u/Notes"],
     ["", null],
     [{ path: "" }, null],
     [{ path: 3 }, null],
@@ -44,7 +44,7 @@ describe("folderDialogPath", () => {
 });
 
 describe("on the desktop", () => {
-  const root: WorkspaceRoot = { label: "Notes", rootPath: "C:\\Notes", token: null };
+  const root: WorkspaceRoot = { label: "Notes", rootPath: "/home/u/Notes", token: null };
   beforeEach(() => {
     useDesktop(true);
     vi.mocked(loadDialog).mockResolvedValue({ open: dialogOpen } as never);
@@ -52,8 +52,8 @@ describe("on the desktop", () => {
 
   it.each([
     { answer: null, root: null },
-    { answer: "C:\\Notes", root: { label: "Notes", rootPath: "C:\\Notes", token: null } },
-    { answer: "C:\\", root: { label: "C:\\", rootPath: "C:\\", token: null } },
+    { answer: "/home/u/Notes", root: { label: "Notes", rootPath: "/home/u/Notes", token: null } },
+    { answer: "/home/u/we\\ird", root: { label: "we\\ird", rootPath: "/home/u/we\\ird", token: null } },
     { answer: "/home/u/notes/", root: { label: "/home/u/notes/", rootPath: "/home/u/notes/", token: null } },
   ])("pickFolder with the dialog answering $answer", async ({ answer, root: expected }) => {
     dialogOpen.mockResolvedValue(answer);
@@ -65,18 +65,18 @@ describe("on the desktop", () => {
     invokeMock.mockImplementation(async (name) => {
       if (name === "list_markdown_files") return ["B.md", "a.md"];
       if (name === "read_text_file") return "# hi";
-      if (name === "create_markdown_file") return "D:\\Real\\Notes\\Sub\\plan.md"; // the folder is a link
+      if (name === "create_markdown_file") return "/srv/real/Notes/Sub/plan.md"; // the folder is a link
       return null;
     });
     expect(await listFolder(root)).toEqual(["B.md", "a.md"]);
-    expect(await readFolderFile(root, " Sub\\a.md ")).toEqual({ path: "C:\\Notes\\Sub\\a.md", token: null, markdown: "# hi" });
-    expect(await createFolderFile(root, "Sub", " plan ")).toEqual({ path: "C:\\Notes\\Sub\\plan.md", token: null, markdown: "" });
-    await deleteFolderFile(root, "Sub\\old.md");
+    expect(await readFolderFile(root, "Sub/a\\b.md")).toEqual({ path: "/home/u/Notes/Sub/a\\b.md", token: null, markdown: "# hi" });
+    expect(await createFolderFile(root, "Sub", " x:y ")).toEqual({ path: "/home/u/Notes/Sub/x:y.md", token: null, markdown: "" });
+    await deleteFolderFile(root, "Sub/old\\.md");
     expect(invokeMock.mock.calls).toEqual([
-      ["list_markdown_files", { root: "C:\\Notes" }],
-      ["read_text_file", { path: "C:\\Notes\\Sub\\a.md" }],
-      ["create_markdown_file", { root: "C:\\Notes", relative: "Sub/plan.md" }],
-      ["delete_markdown_file", { root: "C:\\Notes", relative: "Sub/old.md" }],
+      ["list_markdown_files", { root: "/home/u/Notes" }],
+      ["read_text_file", { path: "/home/u/Notes/Sub/a\\b.md" }],
+      ["create_markdown_file", { root: "/home/u/Notes", relative: "Sub/x:y.md" }],
+      ["delete_markdown_file", { root: "/home/u/Notes", relative: "Sub/old\\.md" }],
     ]);
   });
 
@@ -97,6 +97,7 @@ describe("on the desktop", () => {
     { op: "create", run: () => createFolderFile(root, "", "plan.txt"), message: "Name the file, or end it with .md." },
     { op: "create", run: () => createFolderFile(root, "", "a/b"), message: "Name the file, or end it with .md." },
     { op: "create", run: () => createFolderFile(root, "", "   "), message: "Name the file, or end it with .md." },
+    { op: "create", run: () => createFolderFile(root, "", "two\nlines"), message: "A file name cannot contain a line break or a tab." },
     { op: "create", run: () => createFolderFile(root, "../up", "x"), message: "That file is outside the open folder." },
   ])("$op refuses before asking the host: $message", async ({ run, message }) => {
     await expect(run()).rejects.toThrow(message);
@@ -158,7 +159,7 @@ describe("in a plain browser", () => {
 
   it("reads a file with a new handle token each time", async () => {
     folder.add("sub/a.md");
-    const first = await readFolderFile(root, "sub\\a.md");
+    const first = await readFolderFile(root, "sub/a.md");
     const second = await readFolderFile(root, "sub/a.md");
     expect(first).toMatchObject({ path: "sub/a.md", markdown: "# sub/a.md" });
     expect(first.token).not.toBe(second.token);

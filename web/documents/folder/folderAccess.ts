@@ -1,5 +1,5 @@
 import { invoke, isDesktop, loadDialog, type OpenDialogOptions } from "../../shell";
-import { baseName, isListableName, joinRoot, newFileName, normalizeRelativePath } from "../paths";
+import { baseName, isListableName, joinRoot, newFileName, normalizeRelativePath, refusedFileNameMessage } from "../paths";
 import { fileHandles, readTextFile, tokenForHandle, type IncomingDocument } from "../documentIO";
 
 /** The open folder as the page knows it. Never changed after it is made. */
@@ -133,7 +133,7 @@ export async function createFolderFile(
   typedName: string,
 ): Promise<IncomingDocument> {
   const name = newFileName(typedName);
-  if (name === null) throw new Error("Name the file, or end it with .md.");
+  if (name === null) throw new Error(refusedFileNameMessage(typedName));
   const path = normalizeRelativePath(directory === "" ? name : `${directory}/${name}`);
   if (path === null) throw new Error("That file is outside the open folder.");
   if (onDesktop(root)) {

@@ -23,13 +23,14 @@ describe("buildFileTree", () => {
     },
     {
       name: "paths that are not plain relative markdown paths are left out",
-      paths: ["../x.md", "/x.md", "x.txt", "C:x.md", "a//b.md", "./c.md", "sub/", "ok.md"],
+      paths: ["../x.md", "/x.md", "x.txt", "a//b.md", "./c.md", "sub/", "ok.md"],
       tree: ["ok.md"],
     },
     {
-      name: "backslashes and surrounding blanks are normalised",
-      paths: [" sub\\a.md "],
-      tree: ["sub/", "  a.md"],
+      // On Linux "\\" and ":" are name characters and blanks belong to the name.
+      name: "names are shown as listed",
+      paths: ["a\\b.md", "x:y.md", " c.md"],
+      tree: [" c.md", "a\\b.md", "x:y.md"],
     },
     {
       name: "accents are ignored when ordering",
