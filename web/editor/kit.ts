@@ -11,6 +11,7 @@ import DOMPurify from "dompurify";
 import { insertPageBreakCommand, pageBreakInputRule, pageBreakSchema, remarkPageBreak } from "./pageBreak";
 import { insertMermaidCommand, mermaidFencePlugin, mermaidSchema, mermaidView, remarkMermaid } from "./diagram";
 import { configureFidelity, fidelityExtensions } from "./fidelity";
+import { caretBlink } from "./caretBlink";
 import { DIAGRAM_ICON, PAGE_BREAK_ICON } from "./icons";
 import { proxyImageUrl, readImageFile } from "./images";
 
@@ -117,6 +118,7 @@ export function createKit(options: KitOptions): Crepe {
     .use(mermaidSchema)
     .use(mermaidView)
     .use(mermaidFencePlugin)
-    .use(insertMermaidCommand);
+    .use(insertMermaidCommand)
+    .use(caretBlink);
   return crepe;
 }

@@ -11,11 +11,34 @@ export interface ShellBridge {
   };
 }
 
+/** The desktop's caret blinking; `timeoutMs` null blinks for ever. */
+export interface CaretBlinkSettings {
+  blink: boolean;
+  cycleMs: number;
+  timeoutMs: number | null;
+}
+
 declare global {
   interface Window {
     __LUMORA_DESKTOP__?: boolean;
     __LUMORA_BRIDGE__?: ShellBridge;
+    /** Set by the host before the page runs, and again (with CARET_BLINK_EVENT) when it changes. */
+    __LUMORA_CARET_BLINK__?: unknown;
   }
+}
+
+/** Fired on the window when the host's caret blink settings change. */
+export const CARET_BLINK_EVENT = "lumora:caret-blink";
+
+/** The host's caret blink settings, or null outside the desktop or when they make no sense. */
+export function desktopCaretBlink(): CaretBlinkSettings | null {
+  if (typeof window === "undefined") return null;
+  const s = window.__LUMORA_CARET_BLINK__ as Partial<CaretBlinkSettings> | undefined;
+  if (!s || typeof s !== "object" || typeof s.blink !== "boolean") return null;
+  const cycleMs = Number(s.cycleMs);
+  const timeoutMs = s.timeoutMs === null ? null : Number(s.timeoutMs);
+  if (!(cycleMs > 0) || (timeoutMs !== null && !(timeoutMs >= 0))) return null;
+  return { blink: s.blink, cycleMs, timeoutMs };
 }
 
 export function bridge(): ShellBridge | null {

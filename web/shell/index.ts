@@ -2,7 +2,8 @@
 // the window, web view, dialog and opener interfaces are separate chunks loaded on first use.
 import { bridge } from "./bridge";
 
-export type { Unlisten } from "./bridge";
+export { CARET_BLINK_EVENT, desktopCaretBlink } from "./bridge";
+export type { CaretBlinkSettings, Unlisten } from "./bridge";
 export type { CloseRequestedEvent, CloseRequestedHandler } from "./window";
 export type { DragDropEvent } from "./webview";
 export type { DialogFilter, OpenDialogOptions, SaveDialogOptions, MessageDialogOptions } from "./dialog";

@@ -232,6 +232,10 @@ void ShellImpl::create_window() {
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
   webkit_user_content_manager_add_script(content_manager_.get(), bridge);
   webkit_user_script_unref(bridge);
+  caret_blink_ =
+      std::make_unique<CaretBlinkFollower>(content_manager_.get(), app_pattern, [this](const std::string& js) {
+        if (view_ && is_app_uri(committed_uri_.c_str())) eval_script(js);
+      });
 
   WebKitSettings* web_settings = webkit_settings_new();
   webkit_settings_set_enable_html5_local_storage(web_settings, TRUE);

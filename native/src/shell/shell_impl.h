@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "channel/channel_message.h"
+#include "shell/caret_blink.h"
 #include "shell/glib_ptr.h"
 #include "shell/shell.h"
 
@@ -120,6 +122,7 @@ class ShellImpl final : public Application, public Shell, public app::RunningApp
   bool close_pending_ = false;
   struct DragState* drag_ = nullptr;
   std::function<void(const std::string&, const std::string&)> observer_;
+  std::unique_ptr<CaretBlinkFollower> caret_blink_;
 };
 
 }  // namespace lumora::shell
