@@ -165,3 +165,51 @@ describe("a long document in the formatted view", () => {
     expect(untouched).toContain(spot.text);
   });
 });
+
+describe("typing while a long document arrives", () => {
+  // The formatted view reads a long document in pieces after its first screen; what is typed in
+  // that time is an edit like any other: marked unsaved at once, kept in the session, and asked
+  // about on close, with the text not yet read kept after it.
+  it("marks the tab unsaved, keeps the edit and the unread rest in the session, and asks before quitting", async () => {
+    mkdirSync(join(scratch, "arriving"), { recursive: true });
+    const doc = join(scratch, "arriving", "arriving.md");
+    const original = generateDocument(1_500_000) as string;
+    writeFileSync(doc, original);
+    const app = await launchDesktop();
+    try {
+      await app.waitForShown();
+      await app.waitFor(`return document.querySelector(".tab[aria-selected=true]") !== null`);
+      await app.dragFiles([doc], 500, 300);
+      // Whether the editor holds the document's last section yet (far blocks are drawn empty,
+      // so the editor's own document is asked, not the screen).
+      const lastHeading = original.slice(original.lastIndexOf("\n## ") + 4, original.lastIndexOf("\n## ") + 40).split("\n")[0]!;
+      const arrived = `document.querySelector("[data-testid=rich-editor] .ProseMirror").pmViewDesc.node.textContent.includes(${JSON.stringify(lastHeading)})`;
+      const spot = await app.waitFor<{ x: number; y: number }>(`
+        const p = [...document.querySelectorAll("[data-testid=rich-editor] .ProseMirror > p")].find((e) => e.textContent.startsWith("Readings at station 9401"));
+        if (!p) return null;
+        const r = p.getBoundingClientRect();
+        return { x: Math.round(r.left + 1), y: Math.round(r.top + 12) };`, 30_000);
+      await app.click(spot.x, spot.y);
+      await app.type("Zq");
+      await app.waitFor(`return document.querySelector("[data-testid=rich-editor] .ProseMirror").textContent.includes("ZqReadings at station 9401")`, 10_000);
+      const seen = await app.waitFor<{ arrived: boolean; title: string }>(`
+        const tab = document.querySelector(".tab[aria-selected=true]");
+        return tab?.querySelector(".tab-dirty") ? { arrived: ${arrived}, title: document.title } : null;`, 10_000);
+      expect(seen).toEqual({ arrived: false, title: "arriving \u2022 \u2014 Lumora" });
+
+      await expect(app.close(1500)).rejects.toThrow(/still running/);
+      expect(await app.waitFor(`return document.querySelector("[data-testid=confirm-dialog] h2")?.textContent`, 10_000)).toBe("Quit without saving?");
+      // The close stored the session: the typed letters where they were typed, then the rest as
+      // the file has it (the text already in the editor in the editor's own Markdown style).
+      const kept = await app.evaluate<string>(`
+        const record = JSON.parse(localStorage.getItem(${JSON.stringify(SESSION_KEY)}));
+        return record.tabs.find((t) => t.path === ${JSON.stringify(doc)}).markdown;`);
+      expect(kept).toContain("Zq" + "Readings at station 9401");
+      expect(kept.endsWith(original.slice(-100_000))).toBe(true);
+      expect(kept.replace("Zq", "").length).toBeGreaterThan(original.length * 0.95);
+    } finally {
+      await app.dispose();
+      rmSync(join(scratch, "arriving"), { recursive: true, force: true });
+    }
+  }, 120_000);
+});

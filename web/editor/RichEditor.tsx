@@ -46,12 +46,16 @@ export function RichEditor(props: RichEditorProps) {
     let destroyed = false;
     let changed = false;
     let crepe: Crepe;
-    // A long document arrives in pieces after the first screen; until the last one is in, the
-    // editor writes nothing back, so the tab keeps the whole text.
+    // A long document arrives in pieces after the first screen; until the last one is in, an
+    // edit writes back the editor's text followed by the rest not yet read, as the file has it.
     let loader: DocumentLoader | null = null;
     let plan: LoadPlan;
 
     const ready = (text: string) => (latest.current.onReady ?? latest.current.onChange)(text);
+    const wholeText = (rest = loader?.unread() ?? null) => {
+      const text = written();
+      return text !== null && rest !== null ? withRest(text, rest, newline) : text;
+    };
     const destroyOnce = () => {
       if (destroyed) return;
       destroyed = true;
@@ -88,8 +92,7 @@ export function RichEditor(props: RichEditorProps) {
             dispatch(tr);
             if (!alive || !tr.docChanged || tr.getMeta("addToHistory") === false) return;
             changed = true;
-            if (loader?.loading) return;
-            const text = written();
+            const text = wholeText();
             if (text !== null) latest.current.onChange(text);
           };
         });
@@ -119,8 +122,7 @@ export function RichEditor(props: RichEditorProps) {
       if (partial) pending.current = start;
       // Changed and still arriving: the unread rest follows the editor's text as the file has it.
       const rest = loader?.stopWithRest() ?? null;
-      let text = partial ? null : written();
-      if (text !== null && rest !== null) text = withRest(text, rest, newline);
+      const text = partial ? null : wholeText(rest);
       if (text !== null) {
         pending.current = text;
         if (changed) latest.current.onChange(text);

@@ -88,6 +88,7 @@ export class DocumentLoader {
   private msPerByte = FIRST_MS_PER_BYTE;
   private timer: ReturnType<typeof setTimeout> | null = null;
   private stopped = false;
+  private unreadCache: { from: number; piece: Piece | null } | null = null;
   private readonly done: () => void;
 
   /** `done` runs once, after the last piece is in (not after `cancel`). */
@@ -115,11 +116,21 @@ export class DocumentLoader {
    * when everything is in.
    */
   stopWithRest(): Piece | null {
-    const wasLoading = !this.stopped;
+    const rest = this.unread();
     this.cancel();
-    const rest = this.plan.rest.slice(this.inserted);
-    if (!wasLoading || rest.length === 0) return null;
-    return { text: rest.map((p) => p.text).join(""), blanks: rest[0]!.blanks };
+    return rest;
+  }
+
+  /** The document text not yet in the editor, as one piece, or null when everything is in. */
+  unread(): Piece | null {
+    if (this.stopped) return null;
+    // Joined once per step: each key press while the rest arrives asks for it.
+    if (this.unreadCache?.from !== this.inserted) {
+      const rest = this.plan.rest.slice(this.inserted);
+      const piece = rest.length === 0 ? null : { text: rest.map((p) => p.text).join(""), blanks: rest[0]!.blanks };
+      this.unreadCache = { from: this.inserted, piece };
+    }
+    return this.unreadCache.piece;
   }
 
   /** Stops reading; the editor keeps what it has. */
