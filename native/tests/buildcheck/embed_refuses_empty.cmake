@@ -1,0 +1,15 @@
+# The embedding step must stop a host build that has no built front end, saying what to do.
+# Run with -DEMBED=<lumora_embed> -DWORK=<scratch folder>.
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}/dist/assets")
+file(WRITE "${WORK}/dist/assets/left-over.js" "")
+foreach(dist "${WORK}/dist" "${WORK}/missing")
+  execute_process(COMMAND "${EMBED}" "${dist}" "${WORK}/out" RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_QUIET)
+  if(rc EQUAL 0)
+    message(FATAL_ERROR "lumora_embed accepted ${dist} without index.html")
+  endif()
+  if(NOT err MATCHES "Build it first")
+    message(FATAL_ERROR "lumora_embed failed without saying what to do: ${err}")
+  endif()
+endforeach()
+file(REMOVE_RECURSE "${WORK}")
