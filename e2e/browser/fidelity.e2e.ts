@@ -82,6 +82,15 @@ describe("opening and saving keeps the text", () => {
     ["foo&#10;&#10;bar\n", "foo&#xA;&#xA;bar\n"],
     ["[](./target.md) and []()\n", "[](./target.md) and []()\n"],
   ])("escapes: %j saves as %j", expectSavedAs);
+
+  it.each([
+    ["*(*foo*)*\n", "*(*foo*)*\n"],
+    ["__foo, __bar__, baz__\n", "__foo, __bar__, baz__\n"],
+    ["*_foo_*\n", "*_foo_*\n"],
+    ["****foo****\n", "****foo****\n"],
+    ["*foo **bar *baz* bim** bop*\n", "*foo **bar *baz* bim** bop*\n"],
+    ["***foo* bar**\n", "***foo* bar**\n"],
+  ])("emphasis: %j saves as %j", expectSavedAs);
 });
 
 describe("opening and saving keeps what the text means", () => {

@@ -9,7 +9,9 @@
 import { InitReady, remarkPluginsCtx, remarkStringifyOptionsCtx } from "@milkdown/kit/core";
 import { imageBlockSchema } from "@milkdown/kit/component/image-block";
 import type { Ctx, MilkdownPlugin } from "@milkdown/kit/ctx";
-import type { NodeSchema } from "@milkdown/kit/transformer";
+import { emphasisSchema, strongSchema } from "@milkdown/kit/preset/commonmark";
+import type { MarkType } from "@milkdown/kit/prose/model";
+import type { MarkSchema, NodeSchema, ParserState } from "@milkdown/kit/transformer";
 import { defaultHandlers, type Handle } from "mdast-util-to-markdown";
 import { $remark } from "@milkdown/kit/utils";
 import type { MdNode } from "./pageBreak";
@@ -193,8 +195,45 @@ interface MdImage {
   alt?: string | null;
 }
 
+// ---- Nested emphasis --------------------------------------------------------------------
+
+// Emphasis inside emphasis ("*(*a*)*", "****a****") is a page element of its own, but the editor
+// holds one mark per type on a piece of text, so the inner one merged into the outer and the
+// file lost its markers. Each level gets its own mark, told apart by its depth, and the reader
+// closes only the innermost level (the kit's reader closes every mark of the type at once).
+type MarkFactory = (ctx: Ctx) => MarkSchema;
+
+function nestingMark(factory: MarkFactory): MarkFactory {
+  return (inner: Ctx) => {
+    const spec = factory(inner);
+    const open: Record<string, unknown>[] = [];
+    return {
+      ...spec,
+      excludes: "",
+      attrs: { ...spec.attrs, nest: { default: 0, validate: "number" } },
+      parseMarkdown: {
+        match: spec.parseMarkdown.match,
+        runner: (state: ParserState, node, markType: MarkType) => {
+          const attrs = { marker: (node as { marker?: string }).marker, nest: open.length };
+          open.push(attrs);
+          state.openMark(markType, attrs);
+          try {
+            state.next(node.children);
+          } finally {
+            open.pop();
+            state.closeMark(markType);
+            for (const outer of open) state.openMark(markType, outer);
+          }
+        },
+      },
+    };
+  };
+}
+
 /** The writing options and the image block that keep what files say; runs in the editor's configuration. */
 export function configureFidelity(ctx: Ctx): void {
+  ctx.update(emphasisSchema.key, nestingMark);
+  ctx.update(strongSchema.key, nestingMark);
   ctx.update(imageBlockSchema.key, (factory: SchemaFactory) => (inner: Ctx) => {
     const spec = factory(inner);
     return {
