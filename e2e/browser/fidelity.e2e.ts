@@ -108,3 +108,25 @@ describe("opening and saving keeps what the text means", () => {
     expect(await saved(first)).toBe(first);
   });
 });
+
+describe("typing literal text in the formatted view", () => {
+  it.each([
+    ["[the docs](https://example.com)"],
+    ["see www.example.com or https://example.com/a"],
+    ["mail a@b.co <b>not bold</b>"],
+  ])("%j shows as text and is saved so that it reads back as the same text", async (typed) => {
+    await saved("");
+    await page.locator(".ProseMirror").click();
+    await page.keyboard.type(typed);
+    const shown = () =>
+      page.evaluate(() => {
+        const root = document.querySelector(".ProseMirror")!;
+        return { text: root.textContent, formatted: root.querySelectorAll("a, strong, em, code, b").length };
+      });
+    expect(await shown()).toEqual({ text: typed, formatted: 0 });
+    const text = await page.evaluate(() => (window as unknown as TestWindow).editorTest.state().tab.markdown);
+    // Opened again, the saved text shows what was typed.
+    expect(await saved(text)).toBe(text);
+    expect(await shown()).toEqual({ text: typed, formatted: 0 });
+  });
+});

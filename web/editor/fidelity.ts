@@ -268,4 +268,31 @@ export function configureFidelity(ctx: Ctx): void {
   }));
 }
 
-export const fidelityExtensions: MilkdownPlugin[] = [hideInlineBreaksFirst, ...remarkRestoreInlineBreaks];
+// ---- Addresses in text ------------------------------------------------------------------
+
+interface FromMarkdownExtension {
+  enter?: Record<string, unknown>;
+  transforms?: unknown[];
+}
+
+/**
+ * Drops the reader's second pass over text for web and mail addresses. The reader's syntax
+ * already links every address written plainly; the pass also linked text whose escapes ("www\.x",
+ * "https\://x", the writer's own way of keeping typed addresses text) were gone by then.
+ */
+export function withoutAddressTextPass(extensions: unknown[]): void {
+  for (let i = 0; i < extensions.length; i++) {
+    const ext = extensions[i];
+    if (Array.isArray(ext)) withoutAddressTextPass(ext);
+    else if ((ext as FromMarkdownExtension | null)?.enter?.literalAutolink && (ext as FromMarkdownExtension).transforms) {
+      extensions[i] = { ...(ext as FromMarkdownExtension), transforms: [] };
+    }
+  }
+}
+
+const remarkAddressesBySyntaxOnly = $remark("remark-addresses-by-syntax-only", () => function (this: { data(): object }) {
+  const list = (this.data() as { fromMarkdownExtensions?: unknown }).fromMarkdownExtensions;
+  if (Array.isArray(list)) withoutAddressTextPass(list);
+});
+
+export const fidelityExtensions: MilkdownPlugin[] = [hideInlineBreaksFirst, ...remarkRestoreInlineBreaks, ...remarkAddressesBySyntaxOnly];
