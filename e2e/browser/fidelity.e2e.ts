@@ -81,6 +81,7 @@ describe("opening and saving keeps the text", () => {
     ["Anonymous FTP is available at ftp://foo.bar.baz.\n", "Anonymous FTP is available at ftp://foo.bar.baz.\n"],
     ["foo&#10;&#10;bar\n", "foo&#xA;&#xA;bar\n"],
     ["[](./target.md) and []()\n", "[](./target.md) and []()\n"],
+    ["* \\[ ] **Add** a\n* \\[ ] `b`\n* \\[ ] c\n", "* \\[ ] **Add** a\n* \\[ ] `b`\n* \\[ ] c\n"],
   ])("escapes: %j saves as %j", expectSavedAs);
 
   it.each([
@@ -128,5 +129,20 @@ describe("typing literal text in the formatted view", () => {
     // Opened again, the saved text shows what was typed.
     expect(await saved(text)).toBe(text);
     expect(await shown()).toEqual({ text: typed, formatted: 0 });
+  });
+});
+
+describe("a Tab at the start of a block", () => {
+  it.each([
+    ["# Hello\n", ".ProseMirror h1", "# Hello\n"],
+    ["Hello\n", ".ProseMirror p", "Hello\n"],
+  ])("in %j writes no character reference into the file", async (original, selector, expected) => {
+    await saved(original);
+    await page.locator(selector).first().click();
+    await page.keyboard.press("Home");
+    await page.keyboard.press("Tab");
+    await expect
+      .poll(() => page.evaluate(() => (window as unknown as TestWindow).editorTest.state().tab.markdown))
+      .toBe(expected);
   });
 });

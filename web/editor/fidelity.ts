@@ -138,6 +138,13 @@ function tidyChildren(node: MdNode): void {
   if (!children) return;
   for (const child of children) tidyChildren(child);
   joinEmptyLineTexts(children);
+  // White space at the start of a paragraph or heading (a Tab pressed there) shows on no
+  // rendered page; the writer would keep it as a character reference in the file.
+  const first = children[0];
+  if ((node.type === "paragraph" || node.type === "heading") && first?.type === "text") {
+    first.value = String(first.value ?? "").replace(/^[ \t]+/, "");
+    if (first.value === "") children.shift();
+  }
   if (node.type === "listItem" && isEmptyParagraph(children[0])) children.shift();
   else if ((node.type === "blockquote" || node.type === "tableCell") && children.length === 1 && isEmptyParagraph(children[0])) {
     children.length = 0;
@@ -172,9 +179,18 @@ export function mendWrittenText(text: string): string {
   return text.replace(/(^|[^A-Za-z0-9])(ftp)\\:\/\//gi, "$1$2://");
 }
 
+// The kit's text writer passes a text of no emphasis characters that ends in white space (the
+// text before a mark) through unescaped; at the start of a list item's paragraph a literal
+// "[ ] " there then became a task box.
+const TASK_BOX = /^\[[ xX]\]/;
+
 function textHandler(kitText: Handle | undefined): Handle {
   const text = kitText ?? (defaultHandlers.text as unknown as Handle);
-  return ((node: never, parent: never, state: never, info: never) => mendWrittenText(text(node, parent, state, info))) as Handle;
+  return ((node: MdNode, parent: MdNode | undefined, state: never, info: never) => {
+    let written = mendWrittenText(text(node as never, parent as never, state, info));
+    if (TASK_BOX.test(written) && parent?.children?.[0] === node) written = "\\" + written;
+    return written;
+  }) as unknown as Handle;
 }
 
 // ---- Images -----------------------------------------------------------------------------
