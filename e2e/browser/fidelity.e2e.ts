@@ -81,7 +81,17 @@ describe("opening and saving keeps the text", () => {
     ["Anonymous FTP is available at ftp://foo.bar.baz.\n", "Anonymous FTP is available at ftp://foo.bar.baz.\n"],
     ["foo&#10;&#10;bar\n", "foo&#xA;&#xA;bar\n"],
     ["[](./target.md) and []()\n", "[](./target.md) and []()\n"],
+    ["* \\[ ] **Add** a\n* \\[ ] `b`\n* \\[ ] c\n", "* \\[ ] **Add** a\n* \\[ ] `b`\n* \\[ ] c\n"],
   ])("escapes: %j saves as %j", expectSavedAs);
+
+  it.each([
+    ["*(*foo*)*\n", "*(*foo*)*\n"],
+    ["__foo, __bar__, baz__\n", "__foo, __bar__, baz__\n"],
+    ["*_foo_*\n", "*_foo_*\n"],
+    ["****foo****\n", "****foo****\n"],
+    ["*foo **bar *baz* bim** bop*\n", "*foo **bar *baz* bim** bop*\n"],
+    ["***foo* bar**\n", "***foo* bar**\n"],
+  ])("emphasis: %j saves as %j", expectSavedAs);
 });
 
 describe("opening and saving keeps what the text means", () => {
@@ -97,5 +107,42 @@ describe("opening and saving keeps what the text means", () => {
     expect(first).not.toContain("<br />");
     expect(meaningOf(first)).toEqual(meaningOf(original));
     expect(await saved(first)).toBe(first);
+  });
+});
+
+describe("typing literal text in the formatted view", () => {
+  it.each([
+    ["[the docs](https://example.com)"],
+    ["see www.example.com or https://example.com/a"],
+    ["mail a@b.co <b>not bold</b>"],
+  ])("%j shows as text and is saved so that it reads back as the same text", async (typed) => {
+    await saved("");
+    await page.locator(".ProseMirror").click();
+    await page.keyboard.type(typed);
+    const shown = () =>
+      page.evaluate(() => {
+        const root = document.querySelector(".ProseMirror")!;
+        return { text: root.textContent, formatted: root.querySelectorAll("a, strong, em, code, b").length };
+      });
+    expect(await shown()).toEqual({ text: typed, formatted: 0 });
+    const text = await page.evaluate(() => (window as unknown as TestWindow).editorTest.state().tab.markdown);
+    // Opened again, the saved text shows what was typed.
+    expect(await saved(text)).toBe(text);
+    expect(await shown()).toEqual({ text: typed, formatted: 0 });
+  });
+});
+
+describe("a Tab at the start of a block", () => {
+  it.each([
+    ["# Hello\n", ".ProseMirror h1", "# Hello\n"],
+    ["Hello\n", ".ProseMirror p", "Hello\n"],
+  ])("in %j writes no character reference into the file", async (original, selector, expected) => {
+    await saved(original);
+    await page.locator(selector).first().click();
+    await page.keyboard.press("Home");
+    await page.keyboard.press("Tab");
+    await expect
+      .poll(() => page.evaluate(() => (window as unknown as TestWindow).editorTest.state().tab.markdown))
+      .toBe(expected);
   });
 });

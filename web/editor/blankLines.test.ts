@@ -83,6 +83,8 @@ describe("blank-line passes", () => {
     ["A⏎⏎  ```sh⏎  x⏎  ```", "A⏎⏎<br />⏎⏎  ```sh⏎  x⏎  ```"],
     ["⏎⏎ > q⏎ > r", "<br />⏎⏎<br />⏎⏎ > q⏎ > r"],
     ["A⏎⏎⏎    code", "A⏎⏎<br />⏎⏎<br />⏎⏎    code"],
+    // a blank line inside indented code keeps the spaces past the indentation, which are code
+    ["    a⏎      ⏎      b", "    a⏎      ⏎      b"],
     // fences stay untouched, gaps around them still count
     ["```⏎x⏎⏎⏎y⏎```⏎⏎⏎B", "```⏎x⏎⏎⏎y⏎```⏎⏎<br />⏎⏎<br />⏎⏎B"],
     // a break line directly under a paragraph ends it

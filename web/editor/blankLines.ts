@@ -29,6 +29,7 @@ const GAP_TEXT = /^[ \t\r\n]*$/;
 // Only spaces and tabs make a line blank: a line holding a no-break space is a paragraph
 // (the usual "&nbsp;" spacer) and must not turn into an empty line.
 const BLANK_LINE = /^[ \t]*$/;
+const INDENTED_CODE_LINE = /^(?: {4}|\t| {1,3}\t)/;
 
 export function newlineOf(text: string): Newline {
   return text.includes("\r\n") ? "\r\n" : "\n";
@@ -98,12 +99,18 @@ export function fromEditorMarkdown(text: string): string {
     }
     let breaks = 0;
     let blanks = 0;
+    const runStart = i;
     while (i < lines.length) {
       const l = lines[i];
       if (BREAK_LINE_PATTERN.test(l)) breaks++;
       else if (BLANK_LINE.test(l)) blanks++;
       else break;
       i++;
+    }
+    // Inside indented code a blank line's spaces past the indentation are code.
+    if (breaks === 0 && runStart > 0 && INDENTED_CODE_LINE.test(lines[runStart - 1])) {
+      out.push(...lines.slice(runStart, i));
+      continue;
     }
     const count = breaks >= 1 ? breaks : blanks;
     for (let k = 0; k < count; k++) out.push("");

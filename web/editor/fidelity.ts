@@ -9,7 +9,9 @@
 import { InitReady, remarkPluginsCtx, remarkStringifyOptionsCtx } from "@milkdown/kit/core";
 import { imageBlockSchema } from "@milkdown/kit/component/image-block";
 import type { Ctx, MilkdownPlugin } from "@milkdown/kit/ctx";
-import type { NodeSchema } from "@milkdown/kit/transformer";
+import { emphasisSchema, strongSchema } from "@milkdown/kit/preset/commonmark";
+import type { MarkType } from "@milkdown/kit/prose/model";
+import type { MarkSchema, NodeSchema, ParserState } from "@milkdown/kit/transformer";
 import { defaultHandlers, type Handle } from "mdast-util-to-markdown";
 import { $remark } from "@milkdown/kit/utils";
 import type { MdNode } from "./pageBreak";
@@ -136,6 +138,13 @@ function tidyChildren(node: MdNode): void {
   if (!children) return;
   for (const child of children) tidyChildren(child);
   joinEmptyLineTexts(children);
+  // White space at the start of a paragraph or heading (a Tab pressed there) shows on no
+  // rendered page; the writer would keep it as a character reference in the file.
+  const first = children[0];
+  if ((node.type === "paragraph" || node.type === "heading") && first?.type === "text") {
+    first.value = String(first.value ?? "").replace(/^[ \t]+/, "");
+    if (first.value === "") children.shift();
+  }
   if (node.type === "listItem" && isEmptyParagraph(children[0])) children.shift();
   else if ((node.type === "blockquote" || node.type === "tableCell") && children.length === 1 && isEmptyParagraph(children[0])) {
     children.length = 0;
@@ -170,9 +179,18 @@ export function mendWrittenText(text: string): string {
   return text.replace(/(^|[^A-Za-z0-9])(ftp)\\:\/\//gi, "$1$2://");
 }
 
+// The kit's text writer passes a text of no emphasis characters that ends in white space (the
+// text before a mark) through unescaped; at the start of a list item's paragraph a literal
+// "[ ] " there then became a task box.
+const TASK_BOX = /^\[[ xX]\]/;
+
 function textHandler(kitText: Handle | undefined): Handle {
   const text = kitText ?? (defaultHandlers.text as unknown as Handle);
-  return ((node: never, parent: never, state: never, info: never) => mendWrittenText(text(node, parent, state, info))) as Handle;
+  return ((node: MdNode, parent: MdNode | undefined, state: never, info: never) => {
+    let written = mendWrittenText(text(node as never, parent as never, state, info));
+    if (TASK_BOX.test(written) && parent?.children?.[0] === node) written = "\\" + written;
+    return written;
+  }) as unknown as Handle;
 }
 
 // ---- Images -----------------------------------------------------------------------------
@@ -193,8 +211,45 @@ interface MdImage {
   alt?: string | null;
 }
 
+// ---- Nested emphasis --------------------------------------------------------------------
+
+// Emphasis inside emphasis ("*(*a*)*", "****a****") is a page element of its own, but the editor
+// holds one mark per type on a piece of text, so the inner one merged into the outer and the
+// file lost its markers. Each level gets its own mark, told apart by its depth, and the reader
+// closes only the innermost level (the kit's reader closes every mark of the type at once).
+type MarkFactory = (ctx: Ctx) => MarkSchema;
+
+function nestingMark(factory: MarkFactory): MarkFactory {
+  return (inner: Ctx) => {
+    const spec = factory(inner);
+    const open: Record<string, unknown>[] = [];
+    return {
+      ...spec,
+      excludes: "",
+      attrs: { ...spec.attrs, nest: { default: 0, validate: "number" } },
+      parseMarkdown: {
+        match: spec.parseMarkdown.match,
+        runner: (state: ParserState, node, markType: MarkType) => {
+          const attrs = { marker: (node as { marker?: string }).marker, nest: open.length };
+          open.push(attrs);
+          state.openMark(markType, attrs);
+          try {
+            state.next(node.children);
+          } finally {
+            open.pop();
+            state.closeMark(markType);
+            for (const outer of open) state.openMark(markType, outer);
+          }
+        },
+      },
+    };
+  };
+}
+
 /** The writing options and the image block that keep what files say; runs in the editor's configuration. */
 export function configureFidelity(ctx: Ctx): void {
+  ctx.update(emphasisSchema.key, nestingMark);
+  ctx.update(strongSchema.key, nestingMark);
   ctx.update(imageBlockSchema.key, (factory: SchemaFactory) => (inner: Ctx) => {
     const spec = factory(inner);
     return {
@@ -229,4 +284,31 @@ export function configureFidelity(ctx: Ctx): void {
   }));
 }
 
-export const fidelityExtensions: MilkdownPlugin[] = [hideInlineBreaksFirst, ...remarkRestoreInlineBreaks];
+// ---- Addresses in text ------------------------------------------------------------------
+
+interface FromMarkdownExtension {
+  enter?: Record<string, unknown>;
+  transforms?: unknown[];
+}
+
+/**
+ * Drops the reader's second pass over text for web and mail addresses. The reader's syntax
+ * already links every address written plainly; the pass also linked text whose escapes ("www\.x",
+ * "https\://x", the writer's own way of keeping typed addresses text) were gone by then.
+ */
+export function withoutAddressTextPass(extensions: unknown[]): void {
+  for (let i = 0; i < extensions.length; i++) {
+    const ext = extensions[i];
+    if (Array.isArray(ext)) withoutAddressTextPass(ext);
+    else if ((ext as FromMarkdownExtension | null)?.enter?.literalAutolink && (ext as FromMarkdownExtension).transforms) {
+      extensions[i] = { ...(ext as FromMarkdownExtension), transforms: [] };
+    }
+  }
+}
+
+const remarkAddressesBySyntaxOnly = $remark("remark-addresses-by-syntax-only", () => function (this: { data(): object }) {
+  const list = (this.data() as { fromMarkdownExtensions?: unknown }).fromMarkdownExtensions;
+  if (Array.isArray(list)) withoutAddressTextPass(list);
+});
+
+export const fidelityExtensions: MilkdownPlugin[] = [hideInlineBreaksFirst, ...remarkRestoreInlineBreaks, ...remarkAddressesBySyntaxOnly];

@@ -3,7 +3,8 @@ import { unified } from "unified";
 import remarkParse from "remark-parse";
 import { convertPageBreaks, isPageBreakText, type MdNode } from "./pageBreak";
 import { convertDiagramFences, diagramErrorText, diagramTheme, isDiagramLanguage } from "./diagram";
-import { hideInlineBreaks, imageAltText, keepEmptyLinks, mendWrittenText, restoreInlineBreaks } from "./fidelity";
+import remarkGfm from "remark-gfm";
+import { hideInlineBreaks, imageAltText, keepEmptyLinks, mendWrittenText, restoreInlineBreaks, withoutAddressTextPass } from "./fidelity";
 
 const parse = (md: string) => unified().use(remarkParse).parse(md) as unknown as MdNode;
 const types = (node: MdNode) => (node.children ?? []).map((c) => c.type);
@@ -151,5 +152,25 @@ describe("links without text", () => {
     expect(paragraph.children!.map((c) => c.type)).toEqual(["text", "html", "text", "emphasis", "text", "link"]);
     expect(paragraph.children![1]!.value).toBe("[](./t.md)");
     expect(paragraph.children![3]!.children![0]).toEqual({ type: "html", value: "[]()" });
+  });
+});
+
+describe("addresses in text", () => {
+  const reader = unified()
+    .use(remarkParse)
+    .use(remarkGfm)
+    .use(function (this: { data(): object }) {
+      withoutAddressTextPass((this.data() as { fromMarkdownExtensions: unknown[] }).fromMarkdownExtensions);
+    });
+  const kinds = (md: string) => ((reader.parse(md) as unknown as MdNode).children![0]!.children ?? []).map((c) => c.type).join(" ");
+  it.each([
+    ["www.example.com", "link"],
+    ["see https://example.com/a.", "text link text"],
+    ["a@b.co", "link"],
+    ["www\\.example.com", "text"],
+    ["https\\://example.com", "text"],
+    ["a\\@b.co", "text"],
+  ])("%j reads as %j", (md, expected) => {
+    expect(kinds(md)).toBe(expected);
   });
 });

@@ -106,7 +106,8 @@ export class LinearSerializerState {
         reach.set(mark, end);
       }
     }
-    const rest = [...marks].sort((a, b) => (reach.get(b) ?? 0) - (reach.get(a) ?? 0) || priority(a) - priority(b));
+    const nest = (x: Mark) => (typeof x.attrs.nest === "number" ? x.attrs.nest : 0);
+    const rest = [...marks].sort((a, b) => (reach.get(b) ?? 0) - (reach.get(a) ?? 0) || priority(a) - priority(b) || nest(a) - nest(b));
     const continuing: Mark[] = [];
     for (const { mark } of this.openMarks) {
       const index = rest.findIndex((x) => x.eq(mark));

@@ -7,7 +7,6 @@ import { editorViewCtx, remarkCtx, schemaCtx } from "@milkdown/kit/core";
 import type { Node } from "@milkdown/kit/prose/model";
 import { EditorState, TextSelection, type Transaction } from "@milkdown/kit/prose/state";
 import type { EditorView } from "@milkdown/kit/prose/view";
-import { SerializerState } from "@milkdown/kit/transformer";
 import { syncHeadingIdPlugin, syncListOrderPlugin } from "@milkdown/kit/preset/commonmark";
 import { keepTableAlignPlugin } from "@milkdown/kit/preset/gfm";
 import { createKit } from "../../kit";
@@ -15,6 +14,7 @@ import { newlineOf, toEditorMarkdown } from "../../blankLines";
 import { documentText } from "../../writeBack";
 import { DocumentLoader, useLargeDocuments, planLoading, writtenText } from "../index";
 import { blockCaches } from "../serializer";
+import { LinearSerializerState } from "../serializerState";
 import { randomEdit, seeded } from "./edits";
 // @ts-expect-error plain JavaScript module shared with the benchmark
 import { generateDocument } from "../../../../bench/large-docs/generate.mjs";
@@ -36,9 +36,12 @@ function view(): EditorView {
   return crepe.editor.action((ctx) => ctx.get(editorViewCtx));
 }
 
-/** The whole document through the kit's own serialiser, untouched by the program. */
+/**
+ * The whole document through the full serialiser, without the block cache: the kit's writer with
+ * the program's fidelity passes, which the block-by-block write-back must match byte for byte.
+ */
 function kitMarkdown(doc: Node = view().state.doc): string {
-  return crepe!.editor.action((ctx) => SerializerState.create(ctx.get(schemaCtx), ctx.get(remarkCtx))(doc));
+  return crepe!.editor.action((ctx) => LinearSerializerState.create(ctx.get(schemaCtx), ctx.get(remarkCtx))(doc));
 }
 
 let kitPassesOf: Crepe | null = null;
