@@ -36,6 +36,12 @@ export function RichEditor(props: RichEditorProps) {
     const start = pending.current ?? latest.current.initialMarkdown;
     pending.current = null;
     const newline = newlineOf(start);
+    // The kit's parser drops a byte-order mark; it is the file's, so every write-back keeps it.
+    const mark = start.startsWith("\uFEFF") ? "\uFEFF" : "";
+    const written = () => {
+      const text = writtenText(crepe, newline);
+      return text === null ? null : mark + text;
+    };
     let alive = true;
     let destroyed = false;
     let changed = false;
@@ -53,7 +59,7 @@ export function RichEditor(props: RichEditorProps) {
     };
 
     try {
-      plan = planLoading(start);
+      plan = planLoading(start.slice(mark.length));
       crepe = createKit({
         root,
         defaultValue: plan.first,
@@ -83,12 +89,12 @@ export function RichEditor(props: RichEditorProps) {
             if (!alive || !tr.docChanged || tr.getMeta("addToHistory") === false) return;
             changed = true;
             if (loader?.loading) return;
-            const text = writtenText(crepe, newline);
+            const text = written();
             if (text !== null) latest.current.onChange(text);
           };
         });
         const whole = () => {
-          const first = writtenText(crepe, newline);
+          const first = written();
           if (first !== null) (changed ? latest.current.onChange : ready)(first);
         };
         loader = new DocumentLoader(crepe, plan, () => {
@@ -115,6 +121,7 @@ export function RichEditor(props: RichEditorProps) {
       const rest = loader?.stopWithRest() ?? null;
       let text = partial ? null : writtenText(crepe, newline);
       if (text !== null && rest !== null) text = withRest(text, rest, newline);
+      if (text !== null) text = mark + text;
       if (text !== null) {
         pending.current = text;
         if (changed) latest.current.onChange(text);

@@ -23,3 +23,13 @@ it("shows the text as stored, reports whole edits and takes the focus only when 
   expect(document.activeElement).toBe(elsewhere);
   elsewhere.remove();
 });
+
+it("edits a CR LF text with a byte-order mark without touching either", () => {
+  const onChange = vi.fn();
+  const text = "\uFEFF# Title\r\n\r\nline\r\n";
+  render(<SourceEditor markdown={text} onChange={onChange} />);
+  const area = screen.getByTestId("source-editor") as HTMLTextAreaElement;
+  expect(area.value).toBe("# Title\n\nline\n");
+  fireEvent.change(area, { target: { value: "# Title\n\nline\nnew\n" } });
+  expect(onChange).toHaveBeenCalledWith("\uFEFF# Title\r\n\r\nline\r\nnew\r\n");
+});

@@ -1,17 +1,20 @@
-import { useEffect, useRef } from "react";
+import { useEffect, useMemo, useRef } from "react";
+import { areaText, editedDocument } from "./sourceText";
 
 export interface SourceEditorProps {
   markdown: string;
   onChange: (markdown: string) => void;
 }
 
-// The Markdown view: the document's text exactly as stored, no conversion either way.
+// The Markdown view: the document's text as stored, no conversion either way; its line ends and
+// byte-order mark stay as the file has them.
 export function SourceEditor({ markdown, onChange }: SourceEditorProps) {
   const ref = useRef<HTMLTextAreaElement>(null);
   useEffect(() => {
     // Only when first shown: the shell keeps this element when it hands over another tab's text.
     ref.current?.focus();
   }, []);
+  const shown = useMemo(() => areaText(markdown), [markdown]);
 
   return (
     <div className="editor-frame">
@@ -22,8 +25,8 @@ export function SourceEditor({ markdown, onChange }: SourceEditorProps) {
         aria-label="Markdown source"
         spellCheck
         wrap="off"
-        value={markdown}
-        onChange={(event) => onChange(event.currentTarget.value)}
+        value={shown}
+        onChange={(event) => onChange(editedDocument(markdown, event.currentTarget.value))}
       />
     </div>
   );
