@@ -76,29 +76,96 @@ describe("restart", () => {
   });
 });
 
+describe("a long clean document beside an edited tab", () => {
+  it("keeps the edit through a kill, reading the long document again from disk", async () => {
+    const dataHome = join(scratch, "long-profile");
+    const long = join(scratch, "long.md");
+    // A first run leaves a session of an empty tab and a short clean file, both in the source
+    // view (the formatted view would take minutes over 3 MB); the file then grows on disk, so
+    // the next start opens it at 3 MB.
+    writeFileSync(long, "short\n");
+    const seeding = await start(dataHome);
+    const record = {
+      version: 1,
+      theme: "light",
+      activeIndex: 0,
+      tabs: [
+        { id: "edited", path: null, markdown: "", savedMarkdown: "", mode: "source" },
+        { id: "long", path: long, markdown: "short\n", savedMarkdown: "short\n", mode: "source" },
+      ],
+    };
+    await seeding.evaluate(`
+      const key = ${JSON.stringify(SESSION_KEY)};
+      localStorage.setItem(key, ${JSON.stringify(JSON.stringify(record))});
+      const setItem = Storage.prototype.setItem;
+      Storage.prototype.setItem = function (k, v) { if (k !== key) setItem.call(this, k, v); };
+      return true;`);
+    expect(await seeding.close()).toBe(0);
+    const paragraph = "A clean paragraph of a long document, kept on disk and not in the session.\n\n";
+    writeFileSync(long, paragraph.repeat(Math.ceil(3_000_000 / paragraph.length)));
+
+    const first = await start(dataHome);
+    await first.waitFor(`return document.querySelectorAll("[role=tab]").length === 2 && document.querySelector("[data-testid=source-editor]")?.value === ""`);
+    await first.evaluate(`document.querySelector("[data-testid=source-editor]").focus(); return true;`);
+    await first.type("an edit that must survive");
+    await first.waitFor(`return document.querySelector("[data-testid=source-editor]").value === "an edit that must survive"`);
+    // The session save follows 200 ms after the last key; a refused one never comes.
+    await first
+      .waitFor(`return (localStorage.getItem(${JSON.stringify(SESSION_KEY)}) ?? "").includes("must survive")`, 10_000)
+      .catch(() => undefined);
+    first.process.kill("SIGKILL");
+    await first.exited();
+
+    const second = await start(dataHome);
+    await second.waitFor(`return document.querySelectorAll("[role=tab]").length === 2`);
+    expect(await tabsOf(second)).toEqual([
+      { title: "Untitled", dirty: true },
+      { title: "long", dirty: false },
+    ]);
+    expect(await second.evaluate(`return document.querySelector("[data-testid=source-editor]").value`)).toBe(
+      "an edit that must survive",
+    );
+    await second.evaluate(`document.querySelectorAll("[role=tab]")[1].click(); return true;`);
+    await second.waitFor(`return document.querySelector("[data-testid=source-editor]")?.value.length > 3000000`, 30_000);
+    const stored = await second.evaluate<string>(`return localStorage.getItem(${JSON.stringify(SESSION_KEY)})`);
+    expect(stored.length).toBeLessThan(10_000);
+  }, 150_000);
+});
+
 describe("a session too large for the web view's storage", () => {
-  it("warns that unsaved changes cannot be kept", async () => {
+  it("says so for as long as unsaved changes cannot be kept", async () => {
     const app = await start();
-    // Puts about 2.6 million characters into the source editor, as a paste would.
-    const paste = (tail: string) =>
+    // Puts `count` times 12 characters into the source editor, as a paste would. The web view's
+    // storage holds 5 MiB, and a text with a character beyond U+00FF takes two bytes a character.
+    const paste = (count: number, tail: string) =>
       app.evaluate(`
         const area = document.querySelector("[data-testid=source-editor]");
         const setter = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set;
-        setter.call(area, "lorem ipsum ".repeat(220000) + ${JSON.stringify(tail)});
+        setter.call(area, "lorem ipsum\u2014".repeat(${count}) + ${JSON.stringify(tail)});
         area.dispatchEvent(new InputEvent("input", { bubbles: true, inputType: "insertFromPaste" }));
         return true;`);
     await app.key("ctrl+slash");
     await app.waitFor(`return document.querySelector("[data-testid=source-editor]") !== null`);
-    await paste("first");
-    await app.waitFor(`return (localStorage.getItem(${JSON.stringify(SESSION_KEY)}) ?? "").includes("first")`);
+    await paste(50_000, "first");
+    await app.waitFor(`return (localStorage.getItem(${JSON.stringify(SESSION_KEY)}) ?? "").includes("first")`, 60_000);
     expect(await app.evaluate(statusText)).toBe("");
 
     await app.key("ctrl+n");
     await app.key("ctrl+slash");
     await app.waitFor(`return document.querySelectorAll("[role=tab]").length === 2 && document.querySelector("[data-testid=source-editor]")?.value === ""`);
-    await paste("second");
-    const toast = await app.waitFor<string>(`const t = document.querySelector("[role=status]")?.textContent; return t || null;`);
-    expect(toast).toBe("Unsaved changes could not be kept for the next start. Save them to a file to keep them.");
+    await paste(175_000, "second");
+    const notice = `return document.querySelector("[data-testid=not-kept]")?.textContent ?? null`;
+    expect(await app.waitFor<string>(notice, 60_000)).toBe("Unsaved changes are not kept for the next start");
     expect(await app.evaluate(`return localStorage.getItem(${JSON.stringify(SESSION_KEY)}).includes("second")`)).toBe(false);
+    // Still there well after a toast would have gone.
+    await new Promise((r) => setTimeout(r, 4_000));
+    expect(await app.evaluate(notice)).toBe("Unsaved changes are not kept for the next start");
+
+    // Discarding the second tab leaves a record that fits: the notice goes.
+    await app.evaluate(`document.querySelectorAll("[role=tab]")[1].querySelector(".tab-close").click(); return true;`);
+    await app.waitFor(`return document.querySelector("[role=dialog]") !== null`);
+    await app.evaluate(`[...document.querySelectorAll("[role=dialog] button")].find((b) => b.textContent === "Discard").click(); return true;`);
+    await app.waitFor(`return document.querySelector("[data-testid=not-kept]") === null`, 60_000);
+    expect(await app.evaluate(`return localStorage.getItem(${JSON.stringify(SESSION_KEY)}).includes("first")`)).toBe(true);
   });
 });

@@ -194,6 +194,7 @@ export function AppShell() {
         dirty={dirty}
         stored={stored}
         toast={state.toast}
+        unsavedNotKept={editor.unsavedNotKept}
         measure={measure}
         onMeasure={onMeasure}
         printMargin={printMargin}

@@ -37,10 +37,12 @@ export function RichEditor(props: RichEditorProps) {
     const start = pending.current ?? latest.current.initialMarkdown;
     pending.current = null;
     const newline = newlineOf(start);
-    const { head, body } = splitFrontMatter(start);
+    // The kit's parser drops a byte-order mark; it is the file's, so every write-back keeps it.
+    const mark = start.startsWith("\uFEFF") ? "\uFEFF" : "";
+    const { head, body } = splitFrontMatter(start.slice(mark.length));
     const written = () => {
       const text = writtenText(crepe, newline);
-      return text === null ? null : head + text;
+      return text === null ? null : mark + head + text;
     };
     let alive = true;
     let destroyed = false;

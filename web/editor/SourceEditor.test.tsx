@@ -42,3 +42,17 @@ it("undoes with Ctrl+Z within a tab, never into the text of the tab shown before
   expect(onChange).not.toHaveBeenCalled();
   expect(area.value).toBe("first");
 });
+
+it("edits a CR LF text with a byte-order mark without touching either", () => {
+  const onChange = vi.fn();
+  const text = "\uFEFF# Title\r\n\r\nline\r\n";
+  const view = render(<SourceEditor markdown={text} onChange={onChange} />);
+  const area = screen.getByTestId("source-editor") as HTMLTextAreaElement;
+  expect(area.value).toBe("# Title\n\nline\n");
+  fireEvent.change(area, { target: { value: "# Title\n\nline\nnew\n" } });
+  expect(onChange).toHaveBeenCalledWith("\uFEFF# Title\r\n\r\nline\r\nnew\r\n");
+  // Undo gives back the file's own bytes, not the text area's.
+  view.rerender(<SourceEditor markdown={"\uFEFF# Title\r\n\r\nline\r\nnew\r\n"} onChange={onChange} />);
+  fireEvent.keyDown(area, { key: "z", ctrlKey: true });
+  expect(onChange).toHaveBeenLastCalledWith(text);
+});

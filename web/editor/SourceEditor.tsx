@@ -1,6 +1,7 @@
-import { useEffect, useRef } from "react";
+import { useEffect, useMemo, useRef } from "react";
 import { primaryModifierPressed } from "../app/platform";
 import { SourceHistory, type Edit, type Selection } from "./sourceHistory";
+import { areaText, editedDocument } from "./sourceText";
 
 export interface SourceEditorProps {
   /** The tab shown: its own history starts when another tab's text is handed over. */
@@ -21,19 +22,23 @@ function historyKey(event: KeyboardEvent): HistoryMove | null {
 
 const selectionOf = (area: HTMLTextAreaElement): Selection => ({ start: area.selectionStart, end: area.selectionEnd });
 
-// The Markdown view: the document's text exactly as stored, no conversion either way.
+// The Markdown view: the document's text as stored, no conversion either way; its line ends and
+// byte-order mark stay as the file has them. The history keeps the text area's own text.
 export function SourceEditor({ tabId, markdown, onChange }: SourceEditorProps) {
   const ref = useRef<HTMLTextAreaElement>(null);
   const history = useRef(new SourceHistory());
+  const shown = useMemo(() => areaText(markdown), [markdown]);
+  const stored = useRef(markdown);
+  stored.current = markdown;
   // The text the history's steps lead to; any other text arrived from outside.
-  const known = useRef(markdown);
+  const known = useRef(shown);
   const shownTab = useRef(tabId);
   const pending = useRef<{ selection: Selection; inputType: string } | null>(null);
   const change = useRef(onChange);
   change.current = onChange;
 
-  if (markdown !== known.current || tabId !== shownTab.current) {
-    known.current = markdown;
+  if (shown !== known.current || tabId !== shownTab.current) {
+    known.current = shown;
     shownTab.current = tabId;
     history.current.reset();
   }
@@ -51,7 +56,7 @@ export function SourceEditor({ tabId, markdown, onChange }: SourceEditorProps) {
       area.value = edit.text;
       area.setSelectionRange(edit.selection.start, edit.selection.end);
       known.current = edit.text;
-      change.current(edit.text);
+      change.current(editedDocument(stored.current, edit.text));
     };
     const move = (which: HistoryMove) =>
       apply(which === "undo" ? history.current.undo(area.value) : history.current.redo(area.value));
@@ -93,7 +98,7 @@ export function SourceEditor({ tabId, markdown, onChange }: SourceEditorProps) {
         aria-label="Markdown source"
         spellCheck
         wrap="off"
-        value={markdown}
+        value={shown}
         onChange={(event) => {
           const area = event.currentTarget;
           const after = selectionOf(area);
@@ -101,7 +106,7 @@ export function SourceEditor({ tabId, markdown, onChange }: SourceEditorProps) {
           pending.current = null;
           history.current.record(known.current, area.value, before.selection, after, before.inputType);
           known.current = area.value;
-          onChange(area.value);
+          onChange(editedDocument(markdown, area.value));
         }}
       />
     </div>

@@ -22,11 +22,17 @@ export interface StatusBarProps {
   dirty: boolean;
   stored: boolean;
   toast: string | null;
+  /** Unsaved text is not in the stored session: shown until it is stored again or saved. */
+  unsavedNotKept: boolean;
   measure: Measure;
   onMeasure: (measure: Measure) => void;
   printMargin: number;
   onPrintMargin: (margin: number) => void;
 }
+
+export const NOT_KEPT_NOTICE = "Unsaved changes are not kept for the next start";
+export const NOT_KEPT_DETAIL =
+  "The web view's storage has no room for the open documents. Save your changes to a file to keep them.";
 
 export function wordCountLabel(words: number): string {
   return words === 1 ? "1 word" : `${words} words`;
@@ -79,6 +85,11 @@ export function StatusBar(props: StatusBarProps) {
         <span className="measure-value">{margin}</span>
       </label>
       <span className="status-meta">
+        {props.unsavedNotKept && (
+          <span className="not-kept" role="alert" title={NOT_KEPT_DETAIL} data-testid="not-kept">
+            {NOT_KEPT_NOTICE}
+          </span>
+        )}
         {saved && <span>{saved}</span>}
         {mode && <span>{mode}</span>}
         <span>{wordCountLabel(props.words)}</span>

@@ -54,6 +54,7 @@ describe("StatusBar", () => {
     dirty: false,
     stored: false,
     toast: null,
+    unsavedNotKept: false,
     measure: 120,
     onMeasure: () => {},
     printMargin: 16,
@@ -66,6 +67,7 @@ describe("StatusBar", () => {
     [{ mode: "rich", words: 1 }, ["Formatted", "1 word"]],
     [{ mode: "source", words: 2, stored: true }, ["Saved", "Markdown", "2 words"]],
     [{ mode: "rich", words: 3, stored: true, dirty: true }, ["Unsaved", "Formatted", "3 words"]],
+    [{ mode: "rich", words: 3, dirty: true, unsavedNotKept: true }, ["Unsaved changes are not kept for the next start", "Unsaved", "Formatted", "3 words"]],
   ])("status texts for %j", (props, expected) => {
     render(<StatusBar {...base} {...props} />);
     expect(meta()).toEqual(expected);

@@ -21,8 +21,7 @@ vi.mock("../../shell", () => ({
 import { GUIDE_TEXT } from "../guide";
 import { EditorProvider, useEditor, type EditorApi } from "./EditorProvider";
 import { createTab, isDirty } from "./editorReducer";
-import { SESSION_KEY, serializeSession } from "./session";
-import { SESSION_NOT_KEPT_TOAST } from "./toast";
+import { CLEAN_FILE_TEXT_ROOM, SESSION_KEY, serializeSession } from "./session";
 
 function deferred<T>() {
   let resolve!: (value: T) => void;
@@ -374,36 +373,57 @@ describe("a session that local storage refuses", () => {
     });
   }
 
-  it("warns once while text is unsaved, and again only after a save succeeded", () => {
+  it("shows a lasting notice while unsaved text is not stored, until it is stored again or saved", async () => {
     vi.useFakeTimers();
+    shell.desktop = true;
     refuseOver(2000);
+    shell.invoke.mockResolvedValue(undefined);
     const { api } = mountStore();
-    const id = api().active!.id;
     const settle = () => act(() => vi.advanceTimersByTime(200));
+    act(() => api().openDocument({ path: "/n/doc.md", token: null, markdown: "on disk" }));
+    const id = api().active!.id;
     settle();
+    expect(api().unsavedNotKept).toBe(false);
+
     act(() => api().updateMarkdown(id, "big ".repeat(1000)));
     settle();
-    expect(api().state.toast).toBe(SESSION_NOT_KEPT_TOAST);
-    expect(storedRecord().tabs[0].markdown).toBe("");
-    act(() => api().notify(null));
-    act(() => api().updateMarkdown(id, "bigger ".repeat(1000)));
-    settle();
-    expect(api().state.toast).toBeNull();
+    expect(api().unsavedNotKept).toBe(true);
+    act(() => vi.advanceTimersByTime(10_000));
+    expect([api().unsavedNotKept, api().state.toast]).toEqual([true, null]);
+
     act(() => api().updateMarkdown(id, "small"));
     settle();
-    expect(storedRecord().tabs[0].markdown).toBe("small");
+    expect(api().unsavedNotKept).toBe(false);
+    expect(storedRecord().tabs[1]).toMatchObject({ markdown: "small", savedMarkdown: "on disk" });
+
     act(() => api().updateMarkdown(id, "big again ".repeat(1000)));
     settle();
-    expect(api().state.toast).toBe(SESSION_NOT_KEPT_TOAST);
+    expect(api().unsavedNotKept).toBe(true);
+    // Saved, the text is the file's: nothing unsaved is left to lose, though the record is still refused.
+    await act(() => api().save());
+    settle();
+    expect(api().unsavedNotKept).toBe(false);
+    expect(storedRecord().tabs[1].markdown).toBe("small");
   });
 
-  it("stays quiet when every tab is saved", () => {
+  it("keeps a small edit beside a long clean desktop file; shows nothing when every tab is saved", () => {
     vi.useFakeTimers();
-    refuseOver(2000);
-    const { api } = mountStore();
-    act(() => api().openDocument({ path: "/n/big.md", token: null, markdown: "clean ".repeat(1000) }));
-    act(() => vi.advanceTimersByTime(200));
-    expect(api().state.toast).toBeNull();
+    refuseOver(CLEAN_FILE_TEXT_ROOM);
+    for (const desktop of [false, true]) {
+      shell.desktop = desktop;
+      localStorage.clear();
+      const { api, unmount } = mountStore();
+      const edited = api().active!.id;
+      act(() => api().openDocument({ path: "/n/big.md", token: null, markdown: "x".repeat(CLEAN_FILE_TEXT_ROOM + 1) }));
+      act(() => vi.advanceTimersByTime(200));
+      expect(api().unsavedNotKept).toBe(false);
+      act(() => api().updateMarkdown(edited, "typed"));
+      act(() => vi.advanceTimersByTime(200));
+      // In a browser the clean text cannot be read again, so it is stored and leaves no room.
+      expect([desktop, api().unsavedNotKept]).toEqual([desktop, !desktop]);
+      expect(storedRecord()?.tabs[0].markdown ?? null).toBe(desktop ? "typed" : null);
+      unmount();
+    }
   });
 });
 

@@ -24,9 +24,17 @@ import {
   type EditorAction,
   type EditorState,
 } from "./editorReducer";
-import { loadSession, missingFilesToast, restoreSession, saveSession, serializeSession, type RestoredSession } from "./session";
+import {
+  loadSession,
+  missingFilesToast,
+  restoreSession,
+  saveSession,
+  serializeSession,
+  unreadFilesToast,
+  type RestoredSession,
+} from "./session";
 import { applyTheme, nextTheme, watchSystemTheme, type ResolvedTheme } from "./theme";
-import { SAVED_TOAST, SESSION_NOT_KEPT_TOAST, useToastExpiry } from "./toast";
+import { SAVED_TOAST, useToastExpiry } from "./toast";
 
 export const SESSION_SAVE_DELAY_MS = 200;
 
@@ -69,6 +77,8 @@ export interface EditorApi extends EditorCommands {
   dropping: boolean;
   /** False until the stored session has been put back. */
   hydrated: boolean;
+  /** True while some tab is unsaved and the last session write was refused: a crash would lose it. */
+  unsavedNotKept: boolean;
 }
 
 export const EditorContext = createContext<EditorApi | null>(null);
@@ -94,7 +104,7 @@ interface Internals {
   stateRef: { current: EditorState };
   hydratedRef: { current: boolean };
   allowCloseRef: { current: boolean };
-  notKeptWarnedRef: { current: boolean };
+  setUnsavedNotKept: (notKept: boolean) => void;
   dispatch: (action: EditorAction) => void;
   setDropping: (dropping: boolean) => void;
 }
@@ -146,12 +156,8 @@ function makeCommands(x: Internals): EditorCommands {
   const saveSessionNow = () => {
     if (!x.hydratedRef.current) return;
     const state = latest();
-    if (saveSession(serializeSession(state))) {
-      x.notKeptWarnedRef.current = false;
-    } else if (!x.notKeptWarnedRef.current && state.tabs.some(isDirty)) {
-      x.notKeptWarnedRef.current = true;
-      notify(SESSION_NOT_KEPT_TOAST);
-    }
+    const kept = saveSession(serializeSession(state, readsAgain));
+    x.setUnsavedNotKept(!kept && state.tabs.some(isDirty));
   };
 
   return {
@@ -258,6 +264,11 @@ function makeCommands(x: Internals): EditorCommands {
   };
 }
 
+/** Whether the restore reads this path's file again, so that a clean tab's text need not be stored. */
+function readsAgain(path: string): boolean {
+  return isDesktop() && isAbsolutePath(path);
+}
+
 function startRestore(desktop: boolean, record = loadSession()): RestoredSession | Promise<RestoredSession> {
   return restoreSession({ record, desktop, readFile: readTextFile, isAbsolute: isAbsolutePath, newTab: () => createTab() });
 }
@@ -267,19 +278,19 @@ export function EditorProvider({ children }: { children: ReactNode }) {
   const [hydrated, setHydrated] = useState(false);
   const [resolvedTheme, setResolvedTheme] = useState<ResolvedTheme>("light");
   const [dropping, setDropping] = useState(false);
+  const [unsavedNotKept, setUnsavedNotKept] = useState(false);
 
   const stateRef = useRef(state);
   stateRef.current = state;
   const hydratedRef = useRef(false);
   const allowCloseRef = useRef(false);
-  const notKeptWarnedRef = useRef(false);
 
   const [commands] = useState(() =>
     makeCommands({
       stateRef,
       hydratedRef,
       allowCloseRef,
-      notKeptWarnedRef,
+      setUnsavedNotKept,
       // Commands see their own changes at once, before React renders again.
       dispatch(action) {
         stateRef.current = editorReducer(stateRef.current, action);
@@ -297,7 +308,7 @@ export function EditorProvider({ children }: { children: ReactNode }) {
       const action: EditorAction = { type: "hydrate", tabs: restored.tabs, activeId: restored.activeId, theme: restored.theme };
       stateRef.current = editorReducer(stateRef.current, action);
       reactDispatch(action);
-      const message = missingFilesToast(restored.missing, baseName);
+      const message = missingFilesToast(restored.missing, baseName) ?? unreadFilesToast(restored.unread, baseName);
       if (message) commands.notify(message);
       hydratedRef.current = true;
       setHydrated(true);
@@ -363,6 +374,7 @@ export function EditorProvider({ children }: { children: ReactNode }) {
     resolvedTheme,
     dropping,
     hydrated,
+    unsavedNotKept,
   };
   return <EditorContext.Provider value={api}>{children}</EditorContext.Provider>;
 }

@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { createTab, type DocumentTab } from "./editorReducer";
 import {
+  CLEAN_FILE_TEXT_ROOM,
   SESSION_KEY,
   loadSession,
   missingFilesToast,
@@ -8,6 +9,7 @@ import {
   restoreSession,
   saveSession,
   serializeSession,
+  unreadFilesToast,
   type SessionRecord,
 } from "./session";
 
@@ -110,6 +112,45 @@ describe("serializeSession and storage", () => {
     expect(loadSession(storage)).toEqual(rec);
   });
 
+  it("stores a clean tab's text once, and long clean files' texts not at all, and reads that back", () => {
+    const half = "h".repeat(CLEAN_FILE_TEXT_ROOM / 2);
+    const state = {
+      tabs: [
+        createTab({ id: "first", path: "/n/first.md", markdown: half }),
+        createTab({ id: "edited", path: "/n/b.md", markdown: "typed", savedMarkdown: "old" }),
+        createTab({ id: "second", path: "/n/second.md", markdown: half }),
+        createTab({ id: "over", path: "/n/over.md", markdown: "o" }),
+        createTab({ id: "guide", path: "ondel:guide", markdown: "g" }),
+        createTab({ id: "new", markdown: "" }),
+      ],
+      activeId: "edited",
+      theme: "dark" as const,
+    };
+    const rec = serializeSession(state, (path) => path.startsWith("/"));
+    expect(rec.tabs).toEqual([
+      { id: "first", path: "/n/first.md", markdown: half, savedMarkdown: "", mode: "rich", kept: "once" },
+      { id: "edited", path: "/n/b.md", markdown: "typed", savedMarkdown: "old", mode: "rich" },
+      { id: "second", path: "/n/second.md", markdown: half, savedMarkdown: "", mode: "rich", kept: "once" },
+      { id: "over", path: "/n/over.md", markdown: "", savedMarkdown: "", mode: "rich", kept: "file" },
+      { id: "guide", path: "ondel:guide", markdown: "g", savedMarkdown: "", mode: "rich", kept: "once" },
+      { id: "new", path: null, markdown: "", savedMarkdown: "", mode: "rich" },
+    ]);
+    const parsed = parseSession(JSON.stringify(rec))!;
+    expect(parsed.tabs.map((t) => [t.id, t.markdown === t.savedMarkdown, t.kept])).toEqual([
+      ["first", true, undefined],
+      ["edited", false, undefined],
+      ["second", true, undefined],
+      ["over", true, "file"],
+      ["guide", true, undefined],
+      ["new", true, undefined],
+    ]);
+    // Where no file is read again (a browser), every clean text is stored once.
+    expect(serializeSession(state).tabs[3]).toMatchObject({ markdown: "o", savedMarkdown: "", kept: "once" });
+    // "file" counts only with a path; an unknown mark is ignored.
+    const odd = parseSession(record({ tabs: [good("a", { kept: "file" }), good("b", { kept: "twice", savedMarkdown: "s" })] }))!;
+    expect(odd.tabs.map((t) => [t.markdown, t.savedMarkdown, t.kept])).toEqual([["ma", "ma", undefined], ["mb", "s", undefined]]);
+  });
+
   it("stores activeIndex 0 when no tab is active", () => {
     expect(serializeSession({ tabs, activeId: null, theme: "system" }).activeIndex).toBe(0);
   });
@@ -179,6 +220,25 @@ describe("restoreSession", () => {
     expect(r.activeId).toBe("new");
   });
 
+  it("reads tabs stored without their text; one that cannot be read comes back empty, clean, with its path", async () => {
+    const rec = stored([
+      { id: "read", path: "/n/a.md", markdown: "", savedMarkdown: "", mode: "source", kept: "file" },
+      { id: "gone", path: "/n/gone.md", markdown: "", savedMarkdown: "", mode: "rich", kept: "file" },
+      { id: "old-gone", path: "/n/old.md", markdown: "kept", savedMarkdown: "kept", mode: "rich" },
+      { id: "edited", path: "/n/b.md", markdown: "typed", savedMarkdown: "old b", mode: "rich" },
+    ]);
+    const opts = options(rec, true, { "/n/a.md": "from disk" });
+    const r = await restoreSession(opts);
+    expect(opts.readFile.mock.calls.map((c) => c[0])).toEqual(["/n/a.md", "/n/gone.md", "/n/old.md"]);
+    expect(r.tabs.map((t) => [t.id, t.path, t.markdown, t.savedMarkdown, t.mode])).toEqual([
+      ["read", "/n/a.md", "from disk", "from disk", "source"],
+      ["gone", "/n/gone.md", "", "", "rich"],
+      ["old-gone", "/n/old.md", "kept", "kept\0", "rich"],
+      ["edited", "/n/b.md", "typed", "old b", "rich"],
+    ]);
+    expect([r.missing, r.unread]).toEqual([["/n/old.md"], ["/n/gone.md"]]);
+  });
+
   it("reads nothing outside the desktop and picks the first tab for a fractional index", () => {
     const rec = stored(
       [
@@ -199,5 +259,8 @@ describe("restoreSession", () => {
     expect(missingFilesToast([], base)).toBeNull();
     expect(missingFilesToast(["/n/a.md"], base)).toBe("a.md is missing on disk. Save to write it again.");
     expect(missingFilesToast(["/a.md", "/b.md"], base)).toBe("2 files are missing on disk. Save to write them again.");
+    expect(unreadFilesToast([], base)).toBeNull();
+    expect(unreadFilesToast(["/n/a.md"], base)).toBe("a.md could not be read from disk; its tab is empty.");
+    expect(unreadFilesToast(["/a.md", "/b.md"], base)).toBe("2 files could not be read from disk; their tabs are empty.");
   });
 });

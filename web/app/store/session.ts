@@ -1,6 +1,10 @@
-// The open tabs, their texts and the theme, kept in local storage between runs.
+// The open tabs, their texts and the theme, kept in local storage between runs. WebKitGTK gives
+// the page 5 MiB there, a character taking one byte or, in a text with any character beyond
+// U+00FF, two: about 2.6 million characters. Unsaved text is what the record is for, so a clean
+// tab's text is stored once, and the texts of long clean files, which the restore reads again
+// from disk anyway, not at all.
 import { pageStorage, type PageStorage } from "../pageStorage";
-import { isEditorMode, type DocumentTab, type EditorMode, type EditorState } from "./editorReducer";
+import { isDirty, isEditorMode, type DocumentTab, type EditorMode, type EditorState } from "./editorReducer";
 import { isThemePreference, type ThemePreference } from "./theme";
 
 export const SESSION_KEY = "ondel.session.v1";
@@ -11,7 +15,19 @@ export interface SessionTab {
   markdown: string;
   savedMarkdown: string;
   mode: EditorMode;
+  /**
+   * How a clean tab's text is stored: "once" as `markdown` (`savedMarkdown` is written empty and
+   * read as `markdown`); "file" not at all (both empty), being the text of the file at `path`.
+   * Absent: both texts as they are. Parsed records hold only "file".
+   */
+  kept?: "once" | "file";
 }
+
+/**
+ * Room for the texts of clean files: enough to bring back an ordinary file deleted while the
+ * program was closed, small enough to leave the storage to unsaved text.
+ */
+export const CLEAN_FILE_TEXT_ROOM = 500_000;
 
 export interface SessionRecord {
   version: 1;
@@ -47,9 +63,11 @@ export function parseSession(text: string | null | undefined): SessionRecord | n
   if (value === null || typeof value !== "object" || Array.isArray(value)) return null;
   const record = value as Record<string, unknown>;
   if (record.version !== 1 || !Array.isArray(record.tabs)) return null;
-  const tabs = record.tabs.filter(isStoredTab).map(
-    (t): SessionTab => ({ id: t.id, path: t.path, markdown: t.markdown, savedMarkdown: t.savedMarkdown, mode: t.mode }),
-  );
+  const tabs = record.tabs.filter(isStoredTab).map((t): SessionTab => {
+    if (t.kept === "file" && t.path !== null) return { id: t.id, path: t.path, markdown: "", savedMarkdown: "", mode: t.mode, kept: "file" };
+    const savedMarkdown = t.kept === "once" ? t.markdown : t.savedMarkdown;
+    return { id: t.id, path: t.path, markdown: t.markdown, savedMarkdown, mode: t.mode };
+  });
   const theme = isThemePreference(record.theme) ? record.theme : "system";
   let activeIndex = 0;
   if (tabs.length > 0 && typeof record.activeIndex === "number" && !Number.isNaN(record.activeIndex)) {
@@ -58,19 +76,30 @@ export function parseSession(text: string | null | undefined): SessionRecord | n
   return { version: 1, theme, activeIndex, tabs };
 }
 
-export function serializeSession(state: Pick<EditorState, "tabs" | "activeId" | "theme">): SessionRecord {
+/**
+ * The record of the store's tabs. A clean tab's text is written once; a clean tab whose file the
+ * restore reads again (`readsAgain`: a desktop file by absolute path) is written without its text
+ * once the texts of such files before it have used up `CLEAN_FILE_TEXT_ROOM`.
+ */
+export function serializeSession(
+  state: Pick<EditorState, "tabs" | "activeId" | "theme">,
+  readsAgain: (path: string) => boolean = () => false,
+): SessionRecord {
   const active = state.tabs.findIndex((tab) => tab.id === state.activeId);
+  let room = CLEAN_FILE_TEXT_ROOM;
   return {
     version: 1,
     theme: state.theme,
     activeIndex: active < 0 ? 0 : active,
-    tabs: state.tabs.map((tab: DocumentTab) => ({
-      id: tab.id,
-      path: tab.path,
-      markdown: tab.markdown,
-      savedMarkdown: tab.savedMarkdown,
-      mode: tab.mode,
-    })),
+    tabs: state.tabs.map((tab: DocumentTab): SessionTab => {
+      const stored: SessionTab = { id: tab.id, path: tab.path, markdown: tab.markdown, savedMarkdown: tab.savedMarkdown, mode: tab.mode };
+      if (isDirty(tab) || tab.markdown === "") return stored;
+      if (tab.path !== null && readsAgain(tab.path)) {
+        if (tab.markdown.length > room) return { ...stored, markdown: "", savedMarkdown: "", kept: "file" };
+        room -= tab.markdown.length;
+      }
+      return { ...stored, savedMarkdown: "", kept: "once" };
+    }),
   };
 }
 
@@ -101,8 +130,10 @@ export interface RestoredSession {
   tabs: DocumentTab[];
   activeId: string | null;
   theme: ThemePreference;
-  /** Paths of clean desktop tabs whose file could not be read again. */
+  /** Paths of clean desktop tabs whose file could not be read again; their stored text came back. */
   missing: string[];
+  /** Paths of tabs stored without their text whose file could not be read: they came back empty. */
+  unread: string[];
 }
 
 export interface RestoreOptions {
@@ -116,18 +147,20 @@ export interface RestoreOptions {
 /**
  * The tabs to put back: clean desktop files are read again one at a time (their current text
  * wins); a failed read keeps the stored text and marks the tab unsaved with a trailing U+0000.
+ * A tab stored without its text has nothing to keep: after a failed read it comes back clean and
+ * empty with its path, so that it is kept that way and read again at the next start.
  */
 export function restoreSession(options: RestoreOptions): RestoredSession | Promise<RestoredSession> {
   const { record, desktop, isAbsolute } = options;
   const theme = record?.theme ?? "system";
   if (!record || record.tabs.length === 0) {
     const tab = options.newTab();
-    return { tabs: [tab], activeId: tab.id, theme, missing: [] };
+    return { tabs: [tab], activeId: tab.id, theme, missing: [], unread: [] };
   }
   const needsRead = (stored: SessionTab) =>
-    desktop && !!stored.path && isAbsolute(stored.path) && stored.markdown === stored.savedMarkdown;
+    desktop && !!stored.path && isAbsolute(stored.path) && (stored.kept === "file" || stored.markdown === stored.savedMarkdown);
   // Without a file to read, the tabs come back in the same pass, before the first paint of the tabs.
-  if (!record.tabs.some(needsRead)) return finishRestore(record, record.tabs.map(storedTab), []);
+  if (!record.tabs.some(needsRead)) return finishRestore(record, record.tabs.map(storedTab), [], []);
   return readAndRestore(record, needsRead, options.readFile);
 }
 
@@ -142,29 +175,40 @@ async function readAndRestore(
 ): Promise<RestoredSession> {
   const tabs: DocumentTab[] = [];
   const missing: string[] = [];
+  const unread: string[] = [];
   for (const stored of record.tabs) {
     const tab = storedTab(stored);
     if (needsRead(stored)) {
       try {
         tab.markdown = tab.savedMarkdown = await readFile(stored.path!);
       } catch {
-        missing.push(stored.path!);
-        tab.savedMarkdown = stored.markdown + "\0";
+        if (stored.kept === "file") {
+          unread.push(stored.path!);
+        } else {
+          missing.push(stored.path!);
+          tab.savedMarkdown = stored.markdown + "\0";
+        }
       }
     }
     tabs.push(tab);
   }
-  return finishRestore(record, tabs, missing);
+  return finishRestore(record, tabs, missing, unread);
 }
 
-function finishRestore(record: SessionRecord, tabs: DocumentTab[], missing: string[]): RestoredSession {
+function finishRestore(record: SessionRecord, tabs: DocumentTab[], missing: string[], unread: string[]): RestoredSession {
   // A fractional index names no tab: the first one is active then.
   const active = tabs[Math.min(record.activeIndex, tabs.length - 1)] ?? tabs[0];
-  return { tabs, activeId: active.id, theme: record.theme, missing };
+  return { tabs, activeId: active.id, theme: record.theme, missing, unread };
 }
 
 export function missingFilesToast(missing: string[], baseName: (path: string) => string): string | null {
   if (missing.length === 0) return null;
   if (missing.length === 1) return `${baseName(missing[0])} is missing on disk. Save to write it again.`;
   return `${missing.length} files are missing on disk. Save to write them again.`;
+}
+
+export function unreadFilesToast(unread: string[], baseName: (path: string) => string): string | null {
+  if (unread.length === 0) return null;
+  if (unread.length === 1) return `${baseName(unread[0])} could not be read from disk; its tab is empty.`;
+  return `${unread.length} files could not be read from disk; their tabs are empty.`;
 }

@@ -5,9 +5,6 @@ export const TOAST_MS = 2_400;
 
 export const SAVED_TOAST = "Saved";
 
-/** Local storage refused the session while text was unsaved: a crash would lose it. */
-export const SESSION_NOT_KEPT_TOAST =
-  "Unsaved changes could not be kept for the next start. Save them to a file to keep them.";
 
 /**
  * Clears a shown toast 2,400 ms after it appeared. A new text restarts the time; the same text

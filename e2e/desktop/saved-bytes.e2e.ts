@@ -1,0 +1,60 @@
+// A file edited and saved in the real desktop window keeps its own line ends and byte-order mark.
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterAll, beforeAll, expect, it } from "vitest";
+import { launchDesktop, type DesktopApp } from "../support/desktop";
+
+const scratch = mkdtempSync(join(tmpdir(), "lumora-bytes-"));
+let app: DesktopApp;
+
+beforeAll(async () => {
+  app = await launchDesktop();
+  await app.waitForShown();
+  await app.waitFor(`return document.querySelectorAll("[role=tab]").length > 0`);
+});
+
+afterAll(async () => {
+  await app?.dispose();
+  rmSync(scratch, { recursive: true, force: true });
+});
+
+const BOM = "\uFEFF";
+
+// Each file gets " end" typed at the end of its last line, then a new line "new". (A new tab opens
+// in the formatted view, which writes CR LF at every line end of a text that has any.)
+it.each([
+  ["CR LF, source view", "crlf.md", "# Notes\r\n\r\nfirst line\r\nlast line\r\n", "source", "# Notes\r\n\r\nfirst line\r\nlast line end\r\nnew\r\n"],
+  ["byte-order mark, source view", "bom.md", `${BOM}# Marked\n\nlast line\n`, "source", `${BOM}# Marked\n\nlast line end\nnew\n`],
+  ["byte-order mark and CR LF, source view", "bom-crlf.md", `${BOM}# Both\r\n\r\nlast line\r\n`, "source", `${BOM}# Both\r\n\r\nlast line end\r\nnew\r\n`],
+  ["byte-order mark and CR LF, formatted view", "bom-rich.md", `${BOM}# Both\r\n\r\nlast line\r\n`, "rich", `${BOM}# Both\r\n\r\nlast line end\r\n\r\nnew\r\n`],
+])("%s: saved bytes keep the file's own", async (_name, name, original, mode, expected) => {
+  const path = join(scratch, name);
+  writeFileSync(path, original);
+  const count = await app.evaluate<number>(`return document.querySelectorAll("[role=tab]").length`);
+  await app.dragFiles([path], 500, 300);
+  await app.waitFor(`return document.querySelectorAll("[role=tab]").length === ${count + 1}`);
+  if (mode === "source") {
+    await app.key("ctrl+slash");
+    await app.waitFor(`const area = document.querySelector("[data-testid=source-editor]");
+      if (!area) return false;
+      area.focus();
+      area.setSelectionRange(area.value.length - 1, area.value.length - 1);
+      return true;`);
+  } else {
+    await app.waitFor(`return document.querySelector(".ProseMirror")?.textContent.includes("last line")`, 20_000);
+    await app.evaluate(`
+      const view = document.querySelector(".ProseMirror");
+      view.focus();
+      const last = view.querySelector("p:last-of-type").firstChild;
+      getSelection().collapse(last, last.data.length);
+      return true;`);
+  }
+  await app.type(" end");
+  await app.key("Return");
+  await app.type("new");
+  await app.waitFor(`return document.title.includes("\u2022")`);
+  await app.key("ctrl+s");
+  await app.waitFor(`return !document.title.includes("\u2022")`);
+  expect(readFileSync(path).toString("utf8")).toBe(expected);
+});
