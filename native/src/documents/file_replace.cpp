@@ -264,9 +264,12 @@ Status replace_file(const std::string& path, std::string_view contents) {
     if (!file) return os_error(errno);
   }
   Status written = write_in_place(file.get(), old_size, contents);
-  if (!written) return written;
-  if (int error_number = file.reset()) return os_error(error_number);
-  return ok_status();
+  if (written) {
+    if (int error_number = file.reset()) written = os_error(error_number);
+  }
+  // A refused save of a new document leaves no empty file behind.
+  if (!written && !exists) ::unlinkat(folder.get(), name.c_str(), 0);
+  return written;
 }
 
 }  // namespace lumora::documents
