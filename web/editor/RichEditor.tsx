@@ -14,6 +14,7 @@ export interface RichEditorProps {
   tabId: string;
   initialMarkdown: string;
   documentPath: string | null;
+  /** Another theme builds the editor anew, so that diagrams draw in its colours. */
   theme: "light" | "dark";
   onChange: (markdown: string) => void;
   onReady?: (markdown: string) => void;
@@ -57,7 +58,6 @@ export function RichEditor(props: RichEditorProps) {
       crepe = createKit({
         root,
         defaultValue: plan.first,
-        theme,
         documentPath: () => latest.current.documentPath,
       });
       useLargeDocuments(crepe.editor);
