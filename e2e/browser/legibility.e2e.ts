@@ -1,5 +1,6 @@
 // What a reader needs to read the page, measured in real Chromium on the built page: the contrast
-// of every code and math token against the background it is drawn on, in both themes.
+// of every code and math token against the background it is drawn on, in both themes, and a text
+// column that narrow windows leave room for.
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { startBrowser, type BrowserHarness } from "../support/browser";
@@ -152,5 +153,69 @@ describe("legibility", () => {
       faint.set(`${t.ratio}: ${t.colour} on ${t.background}`, `"${t.text}" in ${t.where}`);
     }
     expect([...faint].map(([pair, example]) => `${pair}, e.g. ${example}`)).toEqual([]);
+  });
+});
+
+const TABLE_DOCUMENT =
+  "# Trip\n\nA paragraph long enough to fill the column from one side to the other, so its width shows.\n\n" +
+  "| Place | Nights | Weather | With |\n| --- | --- | --- | --- |\n" +
+  "| Harbour | 3 | Drizzle | Friends |\n| Dunes | 2 | Sunshine | Family |\n";
+
+describe("a narrow window", () => {
+  // [width, height, folder pane open, least share of the stage the text column takes]
+  it.each([
+    [800, 600, true, 0.75],
+    [800, 600, false, 0.75],
+    [640, 480, false, 0.75],
+  ] as const)("at %i x %i (pane open: %s) the text column takes most of the stage and no word breaks", async (width, height, pane, share) => {
+    const page = await h.openApp({
+      initScript: session(TABLE_DOCUMENT, "light"),
+      context: { viewport: { width, height } },
+      waitFor: ".ProseMirror h1",
+    });
+    await page.waitForFunction(() => document.querySelectorAll(".ProseMirror td").length >= 8);
+    if (pane) {
+      await page.getByTestId("files-button").click();
+      await page.locator(".app[data-files=open] .file-pane").waitFor();
+    }
+    const layout = await page.evaluate(() => {
+      const stage = document.querySelector(".stage")!.getBoundingClientRect();
+      const paragraph = document.querySelector(".ProseMirror > p")!.getBoundingClientRect();
+      // A word broken inside shows as more than one line box.
+      const broken: string[] = [];
+      for (const cell of document.querySelectorAll(".ProseMirror th, .ProseMirror td")) {
+        const walker = document.createTreeWalker(cell, NodeFilter.SHOW_TEXT);
+        for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+          for (const match of (node.textContent ?? "").matchAll(/\S+/g)) {
+            const range = document.createRange();
+            range.setStart(node, match.index!);
+            range.setEnd(node, match.index! + match[0].length);
+            if (new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size > 1) broken.push(match[0]);
+          }
+        }
+      }
+      return { stage: stage.width, column: paragraph.width, broken };
+    });
+    expect(layout.broken).toEqual([]);
+    expect(layout.column / layout.stage).toBeGreaterThanOrEqual(share);
+  });
+
+  it("keeps the kit's wide gutters in a wide window, and the block handle inside the stage in a narrow one", async () => {
+    const wide = await h.openApp({ initScript: session(TABLE_DOCUMENT, "light"), waitFor: ".ProseMirror h1" });
+    const padding = await wide.evaluate(() => getComputedStyle(document.querySelector(".milkdown .ProseMirror")!).paddingLeft);
+    expect(padding).toBe("120px");
+
+    const narrow = await h.openApp({
+      initScript: session(TABLE_DOCUMENT, "light"),
+      context: { viewport: { width: 800, height: 600 } },
+      waitFor: ".ProseMirror h1",
+    });
+    await narrow.getByTestId("files-button").click();
+    await narrow.locator(".app[data-files=open] .file-pane").waitFor();
+    await narrow.locator(".ProseMirror > p").first().hover();
+    const handle = narrow.locator(".milkdown-block-handle[data-show=true]");
+    await handle.waitFor();
+    const [box, stage] = await Promise.all([handle.boundingBox(), narrow.locator(".stage").boundingBox()]);
+    expect(box!.x).toBeGreaterThanOrEqual(stage!.x);
   });
 });
