@@ -15,6 +15,7 @@ export interface RichEditorProps {
   tabId: string;
   initialMarkdown: string;
   documentPath: string | null;
+  /** Another theme builds the editor anew, so that diagrams draw in its colours. */
   theme: "light" | "dark";
   onChange: (markdown: string) => void;
   onReady?: (markdown: string) => void;
@@ -69,7 +70,6 @@ export function RichEditor(props: RichEditorProps) {
       crepe = createKit({
         root,
         defaultValue: plan.first,
-        theme,
         documentPath: () => latest.current.documentPath,
       });
       useLargeDocuments(crepe.editor);

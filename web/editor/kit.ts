@@ -6,12 +6,12 @@ import { clearTextInCurrentBlockCommand } from "@milkdown/kit/preset/commonmark"
 import type { Ctx } from "@milkdown/kit/ctx";
 import type { EditorState, Transaction } from "@milkdown/kit/prose/state";
 import type { EditorView } from "@milkdown/kit/prose/view";
-import { oneDark } from "@codemirror/theme-one-dark";
 import DOMPurify from "dompurify";
 import { insertPageBreakCommand, pageBreakInputRule, pageBreakSchema, remarkPageBreak } from "./pageBreak";
 import { insertMermaidCommand, mermaidFencePlugin, mermaidSchema, mermaidView, remarkMermaid } from "./diagram";
 import { configureFidelity, fidelityExtensions } from "./fidelity";
 import { caretBlink } from "./caretBlink";
+import { codeHighlighting } from "./codeTheme";
 import { DIAGRAM_ICON, PAGE_BREAK_ICON } from "./icons";
 import { proxyImageUrl, readImageFile } from "./images";
 
@@ -20,7 +20,6 @@ export const PLACEHOLDER_TEXT = "Write, or type / to insert";
 export interface KitOptions {
   root: HTMLElement;
   defaultValue: string;
-  theme: "light" | "dark";
   /** Read at every image-source lookup. */
   documentPath: () => string | null;
 }
@@ -101,7 +100,8 @@ export function createKit(options: KitOptions): Crepe {
         },
       },
       [CrepeFeature.Placeholder]: { text: PLACEHOLDER_TEXT, mode: "doc" },
-      [CrepeFeature.CodeMirror]: options.theme === "dark" ? { theme: oneDark } : {},
+      // Replaces the kit's dark theme in both themes; the style sheet colours the tokens.
+      [CrepeFeature.CodeMirror]: { theme: codeHighlighting },
     },
   });
   crepe.editor.config((ctx) => {

@@ -33,7 +33,7 @@ beforeAll(async () => {
   );
   const root = document.createElement("div");
   document.body.append(root);
-  crepe = createKit({ root, defaultValue: "", theme: "light", documentPath: () => null });
+  crepe = createKit({ root, defaultValue: "", documentPath: () => null });
   await crepe.create();
   crepe.editor.action((ctx) => {
     view = ctx.get(editorViewCtx);

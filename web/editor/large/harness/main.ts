@@ -95,7 +95,7 @@ const api = {
       crepe = new Crepe({ root, defaultValue: markdown });
     } else {
       const defaultValue = plan ? plan.first : toEditorMarkdown(markdown);
-      crepe = createKit({ root, defaultValue, theme: "light", documentPath: () => null });
+      crepe = createKit({ root, defaultValue, documentPath: () => null });
       if (which === "after") useLargeDocuments(crepe.editor, options.userAgent);
     }
     await crepe.create();
