@@ -1,4 +1,5 @@
 import { useEffect, useRef } from "react";
+import { blinkTextCaret } from "./caretBlink";
 
 export interface SourceEditorProps {
   markdown: string;
@@ -12,6 +13,7 @@ export function SourceEditor({ markdown, onChange }: SourceEditorProps) {
     // Only when first shown: the shell keeps this element when it hands over another tab's text.
     ref.current?.focus();
   }, []);
+  useEffect(() => (ref.current ? blinkTextCaret(ref.current) : undefined), []);
 
   return (
     <div className="editor-frame">
