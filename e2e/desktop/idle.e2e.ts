@@ -45,32 +45,46 @@ const WATCH = (ms: number) => `
   const animations = document.getAnimations()
     .filter((a) => a.playState === "running")
     .map((a) => a.animationName || a.constructor.name);
-  const caret = document.querySelector(".prosemirror-virtual-cursor");
-  return { ...counts, animations, caretLit: !!caret && getComputedStyle(caret).visibility === "visible" };`;
+  return { ...counts, animations, caretLit: !document.querySelector("[data-blink-off]") };`;
 
 describe("an idle window", () => {
-  it("runs no animation, frame loop or timer once the desktop's blink timeout has passed, its caret lit", async () => {
+  it.each([
+    ["formatted", ".ProseMirror", null],
+    ["Markdown", ".source-editor", '[data-testid="source-button"]'],
+  ])("in the %s view, runs no animation, frame loop or timer once the desktop's blink timeout has passed, its caret lit", async (_view, editor, button) => {
     const running = await launchWith("short-timeout", "gtk-cursor-blink-time=400\ngtk-cursor-blink-timeout=1");
+    if (button) {
+      await running.evaluate(`document.querySelector(${JSON.stringify(button)}).click(); return true;`);
+      await running.waitFor(`return document.activeElement?.matches(${JSON.stringify(editor)})`);
+    }
     // Past the timeout, and past start-up's own deferred work (the session's first save).
     await new Promise((r) => setTimeout(r, 2500));
     expect(await running.evaluate(WATCH(1500))).toEqual({ frames: 0, timers: 0, changes: 0, animations: [], caretLit: true });
   });
 
   it.each([
-    ["blinking on", "gtk-cursor-blink-time=400\ngtk-cursor-blink-timeout=60", { blink: true, cycleMs: 400, timeoutMs: 60_000 }, true],
-    ["blinking off", "gtk-cursor-blink=false", { blink: false, cycleMs: 1200, timeoutMs: 10_000 }, false],
-  ])("with %s on the desktop, the caret follows it", async (name, settings, seen, blinks) => {
+    ["blinking on", "formatted", "gtk-cursor-blink-time=400\ngtk-cursor-blink-timeout=60", { blink: true, cycleMs: 400, timeoutMs: 60_000 }, true],
+    ["blinking on", "Markdown", "gtk-cursor-blink-time=400\ngtk-cursor-blink-timeout=60", { blink: true, cycleMs: 400, timeoutMs: 60_000 }, true],
+    ["blinking off", "formatted", "gtk-cursor-blink=false", { blink: false, cycleMs: 1200, timeoutMs: 10_000 }, false],
+  ])("with %s on the desktop, the caret of the %s view follows it", async (name, view, settings, seen, blinks) => {
     const running = await launchWith(name.replace(" ", "-"), settings);
     expect(await running.evaluate("return window.__LUMORA_CARET_BLINK__")).toEqual(seen);
+    if (view === "Markdown") {
+      await running.evaluate(`document.querySelector('[data-testid="source-button"]').click(); return true;`);
+      await running.waitFor(`return document.activeElement?.matches(".source-editor")`);
+    }
     // Both looks of the caret within a few of its cycles, or only the lit one.
     const looks = await running.evaluate<string[]>(`
-      const caret = document.querySelector(".prosemirror-virtual-cursor");
+      const field = document.querySelector(".source-editor");
+      const look = () => field
+        ? (getComputedStyle(field).caretColor === "rgba(0, 0, 0, 0)" ? "dark" : "lit")
+        : (getComputedStyle(document.querySelector(".prosemirror-virtual-cursor")).visibility === "hidden" ? "dark" : "lit");
       const looks = new Set();
       for (let i = 0; i < 40; i++) {
-        looks.add(getComputedStyle(caret).visibility);
+        looks.add(look());
         await new Promise((r) => setTimeout(r, 40));
       }
       return [...looks].sort();`);
-    expect(looks).toEqual(blinks ? ["hidden", "visible"] : ["visible"]);
+    expect(looks).toEqual(blinks ? ["dark", "lit"] : ["lit"]);
   });
 });

@@ -1,5 +1,6 @@
 import { useEffect, useMemo, useRef } from "react";
 import { primaryModifierPressed } from "../app/platform";
+import { blinkTextCaret } from "./caretBlink";
 import { SourceHistory, type Edit, type Selection } from "./sourceHistory";
 import { areaText, editedDocument } from "./sourceText";
 
@@ -47,6 +48,7 @@ export function SourceEditor({ tabId, markdown, onChange }: SourceEditorProps) {
     // Only when first shown: the shell keeps this element when it hands over another tab's text.
     ref.current?.focus();
   }, []);
+  useEffect(() => (ref.current ? blinkTextCaret(ref.current) : undefined), []);
 
   useEffect(() => {
     const area = ref.current;

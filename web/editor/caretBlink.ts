@@ -1,4 +1,4 @@
-// The formatted editor's caret blinks as the desktop's own carets do: at the desktop's rate, lit
+// The editors' carets blink as the desktop's own carets do: at the desktop's rate, lit
 // for two thirds of each cycle, only while the editor has the focus of a focused window, and for
 // a while after the last move only, then it stays lit. The kit's caret blinked by an endless CSS
 // animation instead, which kept the engine drawing frames for as long as the window was open.
@@ -88,6 +88,36 @@ export class CaretBlinker {
 /** The desktop's blink settings, or GTK's defaults in a plain browser. */
 export function caretBlinkSettings(): CaretBlinkSettings {
   return desktopCaretBlink() ?? DEFAULT_CARET_BLINK;
+}
+
+/**
+ * Blinks a text field's own caret by the desktop's settings, where the host holds the engine's
+ * blinking (the desktop); elsewhere the engine blinks it. Returns the function that stops it.
+ */
+export function blinkTextCaret(field: HTMLTextAreaElement | HTMLInputElement): () => void {
+  if (!desktopCaretBlink()) return () => undefined;
+  const doc = field.ownerDocument;
+  const win = doc.defaultView ?? window;
+  const blinker = new CaretBlinker(() => field, caretBlinkSettings, () => doc.activeElement === field && doc.hasFocus());
+  const restart = () => blinker.restart();
+  const refresh = () => win.setTimeout(restart, 0);
+  const fieldEvents = ["focus", "input", "keydown", "mousedown", "select"] as const;
+  for (const name of fieldEvents) field.addEventListener(name, restart);
+  field.addEventListener("blur", refresh);
+  doc.addEventListener("selectionchange", restart);
+  win.addEventListener("focus", restart);
+  win.addEventListener("blur", refresh);
+  win.addEventListener(CARET_BLINK_EVENT, restart);
+  blinker.restart();
+  return () => {
+    blinker.stop();
+    for (const name of fieldEvents) field.removeEventListener(name, restart);
+    field.removeEventListener("blur", refresh);
+    doc.removeEventListener("selectionchange", restart);
+    win.removeEventListener("focus", restart);
+    win.removeEventListener("blur", refresh);
+    win.removeEventListener(CARET_BLINK_EVENT, restart);
+  };
 }
 
 const key = new PluginKey("caret-blink");

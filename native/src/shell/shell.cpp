@@ -232,10 +232,6 @@ void ShellImpl::create_window() {
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
   webkit_user_content_manager_add_script(content_manager_.get(), bridge);
   webkit_user_script_unref(bridge);
-  caret_blink_ =
-      std::make_unique<CaretBlinkFollower>(content_manager_.get(), app_pattern, [this](const std::string& js) {
-        if (view_ && is_app_uri(committed_uri_.c_str())) eval_script(js);
-      });
 
   WebKitSettings* web_settings = webkit_settings_new();
   webkit_settings_set_enable_html5_local_storage(web_settings, TRUE);
@@ -267,6 +263,10 @@ void ShellImpl::create_window() {
   g_signal_connect(window_, "map-event", G_CALLBACK(SignalThunks::mapped), this);
   g_signal_connect(window_, "notify::title", G_CALLBACK(SignalThunks::titled), this);
   if (settings.drag_drop_enabled) install_drag_and_drop();
+  caret_blink_ =
+      std::make_unique<CaretBlinkFollower>(content_manager_.get(), app_pattern, window, [this](const std::string& js) {
+        if (view_ && is_app_uri(committed_uri_.c_str())) eval_script(js);
+      });
 
   const std::string start = std::string(kAppOrigin) + "/" + settings.url;
   webkit_web_view_load_uri(view_, start.c_str());
