@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <future>
 
+#include "app/spell_languages.h"
 #include "channel/channel_key.h"
 #include "channel/channel_message.h"
 #include "embedded/serving.h"
@@ -82,6 +83,18 @@ class MainWindowHandle final : public app::WindowHandle {
  private:
   ShellImpl* shell_;
 };
+
+// Text fields that ask for spell checking get it in the languages of the user's locale.
+void enable_spell_checking(WebKitWebContext* context) {
+  std::vector<std::string> locale;
+  for (const gchar* const* name = g_get_language_names(); name && *name; ++name) locale.emplace_back(*name);
+  const std::vector<std::string> languages = app::spell_languages(locale);
+  std::vector<const gchar*> list;
+  for (const std::string& language : languages) list.push_back(language.c_str());
+  list.push_back(nullptr);
+  webkit_web_context_set_spell_checking_enabled(context, TRUE);
+  webkit_web_context_set_spell_checking_languages(context, list.data());
+}
 
 std::string data_folder(const char* base) {
   g_char_ptr path(g_build_filename(base, "app.ondel.desktop", nullptr));
@@ -210,6 +223,7 @@ void ShellImpl::create_window() {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_.get());
   webkit_security_manager_register_uri_scheme_as_secure(security, kAppScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAppScheme);
+  enable_spell_checking(web_context_.get());
 
   content_manager_.reset(webkit_user_content_manager_new());
   webkit_user_content_manager_register_script_message_handler_with_reply(content_manager_.get(), kChannelName,
