@@ -288,6 +288,9 @@ void ShellImpl::serve(WebKitURISchemeRequest* request) {
     g_object_ptr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), sizeof kMissing - 1));
     webkit_uri_scheme_response_set_status(response.get(), 404, "Not Found");
     webkit_uri_scheme_response_set_content_type(response.get(), "text/plain");
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_replace(headers, "Content-Security-Policy", embedded::kPagePolicy);
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
     webkit_uri_scheme_request_finish_with_response(request, response.get());
     return;
   }
@@ -303,6 +306,7 @@ void ShellImpl::serve(WebKitURISchemeRequest* request) {
   // The page's own fetches read the type from the headers, so send it there as well.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_replace(headers, "Content-Type", file->content_type.c_str());
+  soup_message_headers_replace(headers, "Content-Security-Policy", embedded::kPagePolicy);
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
