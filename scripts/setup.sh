@@ -14,6 +14,8 @@ PACKAGES=(
   # tests: a private print server, PDF checks, the browser, the Windows resource check
   cups-daemon cups-client cups-bsd cups-filters cups-filters-core-drivers poppler-utils chromium binutils-mingw-w64-x86-64
   brotli
+  # the spell checker's English dictionary (the engine's enchant finds it); a close request from another X client
+  hunspell-en-us libx11-dev
 )
 
 missing=()

@@ -14,6 +14,7 @@ constexpr const char* kChannel = R"JS((function () {
   var mh = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.lumora;
   if (!mh) return;
   var KEY = "@KEY@";
+  var FRAMES_REFUSED = "Host commands are not answered while the page holds a frame.";
   var post = mh.postMessage.bind(mh);
   document.addEventListener("lumora:call", function (e) {
     var detail = e.detail;
@@ -21,10 +22,17 @@ constexpr const char* kChannel = R"JS((function () {
     var cut = detail.indexOf("\n");
     if (cut < 1) return;
     var id = detail.slice(0, cut), body = detail.slice(cut + 1);
-    var message = body.charAt(0) === "{" ? '{"key":"' + KEY + '",' + body.slice(1) : body;
     function answer(text) {
       document.dispatchEvent(new CustomEvent("lumora:reply", { detail: id + "\n" + text }));
     }
+    // A frame of the app's origin can reach the top page's bridge and document; the page has no
+    // use for frames, so while any exists no call is answered. Read here, where no page script
+    // can redefine it.
+    if (window.length !== 0) {
+      answer(JSON.stringify({ ok: false, error: FRAMES_REFUSED }));
+      return;
+    }
+    var message = body.charAt(0) === "{" ? '{"key":"' + KEY + '",' + body.slice(1) : body;
     post(message).then(answer, function (err) {
       answer(JSON.stringify({ ok: false, error: String(err && err.message || err) }));
     });

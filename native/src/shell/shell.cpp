@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <future>
 
+#include "app/spell_languages.h"
 #include "channel/channel_key.h"
 #include "channel/channel_message.h"
 #include "embedded/serving.h"
@@ -82,6 +83,18 @@ class MainWindowHandle final : public app::WindowHandle {
  private:
   ShellImpl* shell_;
 };
+
+// Text fields that ask for spell checking get it in the languages of the user's locale.
+void enable_spell_checking(WebKitWebContext* context) {
+  std::vector<std::string> locale;
+  for (const gchar* const* name = g_get_language_names(); name && *name; ++name) locale.emplace_back(*name);
+  const std::vector<std::string> languages = app::spell_languages(locale);
+  std::vector<const gchar*> list;
+  for (const std::string& language : languages) list.push_back(language.c_str());
+  list.push_back(nullptr);
+  webkit_web_context_set_spell_checking_enabled(context, TRUE);
+  webkit_web_context_set_spell_checking_languages(context, list.data());
+}
 
 std::string data_folder(const char* base) {
   g_char_ptr path(g_build_filename(base, "app.ondel.desktop", nullptr));
@@ -214,6 +227,7 @@ void ShellImpl::create_window() {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_.get());
   webkit_security_manager_register_uri_scheme_as_secure(security, kAppScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAppScheme);
+  enable_spell_checking(web_context_.get());
 
   content_manager_.reset(webkit_user_content_manager_new());
   webkit_user_content_manager_register_script_message_handler_with_reply(content_manager_.get(), kChannelName,
@@ -283,6 +297,9 @@ void ShellImpl::serve(WebKitURISchemeRequest* request) {
     g_object_ptr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), sizeof kMissing - 1));
     webkit_uri_scheme_response_set_status(response.get(), 404, "Not Found");
     webkit_uri_scheme_response_set_content_type(response.get(), "text/plain");
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_replace(headers, "Content-Security-Policy", embedded::kPagePolicy);
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
     webkit_uri_scheme_request_finish_with_response(request, response.get());
     return;
   }
@@ -298,6 +315,7 @@ void ShellImpl::serve(WebKitURISchemeRequest* request) {
   // The page's own fetches read the type from the headers, so send it there as well.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_replace(headers, "Content-Type", file->content_type.c_str());
+  soup_message_headers_replace(headers, "Content-Security-Policy", embedded::kPagePolicy);
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
