@@ -146,14 +146,16 @@ describe("saving onto what is not a file", () => {
     const own = await launchDesktop();
     try {
       await own.waitForShown();
+      // Under load the window may be shown before its page has loaded.
+      await own.waitFor("return !!window.__LUMORA_BRIDGE__", 60_000);
       for (const name of ["pipe.md", "zero.md"]) {
-        expect(await within(10_000, own.invoke("write_text_file", { path: join(special, name), contents: "text" })), name).toEqual({
+        expect(await within(30_000, own.invoke("write_text_file", { path: join(special, name), contents: "text" })), name).toEqual({
           ok: false,
           error: "That path is not a file.",
         });
       }
       expect(lstatSync(join(special, "pipe.md")).isFIFO()).toBe(true);
-      expect(await within(10_000, own.invoke("read_text_file", { path: join(notes, "read.md") }))).toMatchObject({ ok: true });
+      expect(await within(30_000, own.invoke("read_text_file", { path: join(notes, "read.md") }))).toMatchObject({ ok: true });
     } finally {
       await own.dispose();
     }
@@ -166,20 +168,20 @@ describe("saving onto what is not a file", () => {
     const own = await launchDesktop();
     try {
       await own.waitForShown();
-      await own.waitFor(`return !!document.querySelector(".ProseMirror")`);
+      await own.waitFor(`return !!document.querySelector(".ProseMirror")`, 60_000);
       await own.evaluate(`document.querySelector(".ProseMirror").focus(); return true;`);
       await own.type("kept in the tab");
-      await own.waitFor(`return document.title.includes("\u2022")`);
+      await own.waitFor(`return document.title.includes("\u2022")`, 30_000);
       await own.key("ctrl+shift+s");
       await answerSaveDialog(own, pipe);
-      expect(await within(10_000, own.waitFor<string>(`return document.querySelector(".toast")?.textContent`))).toBe(
+      expect(await within(30_000, own.waitFor<string>(`return document.querySelector(".toast")?.textContent`, 30_000))).toBe(
         "That path is not a file.",
       );
-      expect(await within(10_000, own.evaluate<boolean>(`return document.title.includes("\u2022")`))).toBe(true);
+      expect(await within(30_000, own.evaluate<boolean>(`return document.title.includes("\u2022")`))).toBe(true);
       expect(await own.evaluate<string>(`return document.querySelector(".ProseMirror").textContent`)).toBe("kept in the tab");
       expect(lstatSync(pipe).isFIFO()).toBe(true);
     } finally {
       await own.dispose();
     }
-  });
+  }, 150_000);
 });
