@@ -11,6 +11,6 @@ export default defineConfig({
     passWithNoTests: true,
     // The random-edit runs over long documents take a few seconds alone and several times that on
     // a busy two-core machine; a timeout is for a hung test, not a slow one.
-    testTimeout: 30_000,
+    testTimeout: 60_000,
   },
 });
