@@ -14,7 +14,12 @@ export function SourceEditor({ markdown, onChange }: SourceEditorProps) {
     // Only when first shown: the shell keeps this element when it hands over another tab's text.
     ref.current?.focus();
   }, []);
-  const shown = useMemo(() => areaText(markdown), [markdown]);
+  // The document an edit here produced shows as the area's own value: no pass over a long text.
+  const produced = useRef<{ document: string; shown: string } | null>(null);
+  const shown = useMemo(
+    () => (produced.current?.document === markdown ? produced.current.shown : areaText(markdown)),
+    [markdown],
+  );
 
   return (
     <div className="editor-frame">
@@ -26,7 +31,12 @@ export function SourceEditor({ markdown, onChange }: SourceEditorProps) {
         spellCheck
         wrap="off"
         value={shown}
-        onChange={(event) => onChange(editedDocument(markdown, event.currentTarget.value))}
+        onChange={(event) => {
+          const value = event.currentTarget.value;
+          const document = editedDocument(markdown, shown, value);
+          produced.current = { document, shown: value };
+          onChange(document);
+        }}
       />
     </div>
   );
