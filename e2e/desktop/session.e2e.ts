@@ -18,7 +18,8 @@ async function start(dataHome?: string): Promise<DesktopApp> {
   const app = await launchDesktop(dataHome ? { dataHome } : {});
   apps.push(app);
   await app.waitForShown();
-  await app.waitFor(`return document.querySelectorAll("[role=tab]").length > 0`);
+  // The tabs show once the restore has read its files again: a long one takes a while.
+  await app.waitFor(`return document.querySelectorAll("[role=tab]").length > 0`, 60_000);
   return app;
 }
 

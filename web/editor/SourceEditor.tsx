@@ -28,7 +28,12 @@ const selectionOf = (area: HTMLTextAreaElement): Selection => ({ start: area.sel
 export function SourceEditor({ tabId, markdown, onChange }: SourceEditorProps) {
   const ref = useRef<HTMLTextAreaElement>(null);
   const history = useRef(new SourceHistory());
-  const shown = useMemo(() => areaText(markdown), [markdown]);
+  // The document an edit here produced shows as the area's own value: no pass over a long text.
+  const produced = useRef<{ document: string; shown: string } | null>(null);
+  const shown = useMemo(
+    () => (produced.current?.document === markdown ? produced.current.shown : areaText(markdown)),
+    [markdown],
+  );
   const stored = useRef(markdown);
   stored.current = markdown;
   // The text the history's steps lead to; any other text arrived from outside.
@@ -57,8 +62,10 @@ export function SourceEditor({ tabId, markdown, onChange }: SourceEditorProps) {
       if (!edit) return;
       area.value = edit.text;
       area.setSelectionRange(edit.selection.start, edit.selection.end);
+      const document = editedDocument(stored.current, known.current, edit.text);
+      produced.current = { document, shown: edit.text };
       known.current = edit.text;
-      change.current(editedDocument(stored.current, edit.text));
+      change.current(document);
     };
     const move = (which: HistoryMove) =>
       apply(which === "undo" ? history.current.undo(area.value) : history.current.redo(area.value));
@@ -108,7 +115,9 @@ export function SourceEditor({ tabId, markdown, onChange }: SourceEditorProps) {
           pending.current = null;
           history.current.record(known.current, area.value, before.selection, after, before.inputType);
           known.current = area.value;
-          onChange(editedDocument(markdown, area.value));
+          const document = editedDocument(markdown, shown, area.value);
+          produced.current = { document, shown: area.value };
+          onChange(document);
         }}
       />
     </div>

@@ -35,7 +35,7 @@ describe("editedDocument", () => {
     ["the mark and CR LF together", `${BOM}a\r\nb\r\n`, "a\nb\nc\n", `${BOM}a\r\nb\r\nc\r\n`],
     ["no mark added", "a\r\n", "a\nb\n", "a\r\nb\r\n"],
   ])("%s", (_name, document, value, expected) => {
-    expect(editedDocument(document, value)).toBe(expected);
+    expect(editedDocument(document, areaText(document), value)).toBe(expected);
   });
 
   it("changes only the edited stretch of random mixed texts, and shows what the area holds", () => {
@@ -51,17 +51,17 @@ describe("editedDocument", () => {
       const to = from + Math.floor(random() * (shown.length - from + 1));
       const inserted = Array.from({ length: Math.floor(random() * 4) }, () => pick(["x", "\n", "y\n"])).join("");
       const value = shown.slice(0, from) + inserted + shown.slice(to);
-      const result = editedDocument(document, value);
+      const result = editedDocument(document, shown, value);
       const context = JSON.stringify({ document, value, result });
       expect(areaText(result), context).toBe(value);
       expect(result.startsWith(BOM), context).toBe(document.startsWith(BOM));
       // Where the edit's place is plain (its ends differ from their neighbours), what lay wholly
-      // before and after it keeps its bytes; a lone CR before it may take the text's line end,
+      // before and after it keeps its bytes; lone CRs just before it may take the text's line end,
       // when an LF would follow it.
       if (!plainEdit(shown, value, from, to)) continue;
       const body = document.replace(/^\uFEFF/, "");
       const resultBody = result.replace(/^\uFEFF/, "");
-      const before = prefixFor(body, from).replace(/\r$/, "");
+      const before = prefixFor(body, from).replace(/\r+$/, "");
       const after = suffixFor(body, shown.length - to);
       expect(resultBody.startsWith(before), context).toBe(true);
       expect(resultBody.endsWith(after), context).toBe(true);

@@ -18,49 +18,57 @@ function lineEndOf(body: string): string {
   return "\r";
 }
 
-/** The document after its text area, showing `areaText(document)`, came to hold `value`. */
-export function editedDocument(document: string, value: string): string {
+/** Characters from the start that `a` and `b` share; compared in blocks, as documents run to megabytes. */
+function sharedStart(a: string, b: string, limit: number): number {
+  let n = 0;
+  for (let block = 4096; block >= 1; block >>= 4) {
+    while (n + block <= limit && a.slice(n, n + block) === b.slice(n, n + block)) n += block;
+  }
+  return n;
+}
+
+/** Characters from the end that `a` and `b` share, at most `limit`. */
+function sharedEnd(a: string, b: string, limit: number): number {
+  let n = 0;
+  for (let block = 4096; block >= 1; block >>= 4) {
+    while (n + block <= limit && a.slice(a.length - n - block, a.length - n) === b.slice(b.length - n - block, b.length - n)) n += block;
+  }
+  return n;
+}
+
+/** The offset in `body` of the area's offset `at`: each CR LF before it is one character there. */
+function bodyOffset(body: string, at: number): number {
+  let pairs = 0;
+  for (let from = 0; ; ) {
+    const crlf = body.indexOf("\r\n", from);
+    if (crlf < 0 || crlf - pairs >= at) return at + pairs;
+    pairs++;
+    from = crlf + 2;
+  }
+}
+
+/**
+ * The document after its text area, showing `shown` (`areaText(document)`), came to hold `value`.
+ * Only the stretch between what the two share at either end is replaced.
+ */
+export function editedDocument(document: string, shown: string, value: string): string {
   const mark = document.startsWith(BYTE_ORDER_MARK) ? BYTE_ORDER_MARK : "";
   const body = mark ? document.slice(1) : document;
   if (!body.includes("\r")) return mark + value;
 
-  // The unchanged start: a CR LF or a lone CR of the document stands for one LF of the area.
-  let start = 0;
-  let at = 0;
-  while (at < value.length && start < body.length) {
-    const c = body.charCodeAt(start);
-    if (c === 13) {
-      if (value.charCodeAt(at) !== 10) break;
-      start += body.charCodeAt(start + 1) === 10 ? 2 : 1;
-    } else {
-      if (value.charCodeAt(at) !== c) break;
-      start++;
-    }
-    at++;
-  }
-  // The unchanged end, not reaching back into the start.
-  let end = body.length;
-  let valueEnd = value.length;
-  while (valueEnd > at && end > start) {
-    const c = body.charCodeAt(end - 1);
-    const crlf = c === 10 && end - 2 >= start && body.charCodeAt(end - 2) === 13;
-    if (crlf || c === 13) {
-      if (value.charCodeAt(valueEnd - 1) !== 10) break;
-      end -= crlf ? 2 : 1;
-    } else {
-      if (value.charCodeAt(valueEnd - 1) !== c) break;
-      end--;
-    }
-    valueEnd--;
-  }
+  const shortest = Math.min(shown.length, value.length);
+  const head = sharedStart(shown, value, shortest);
+  const tail = sharedEnd(shown, value, shortest - head);
+  const start = bodyOffset(body, head);
+  const end = bodyOffset(body, shown.length - tail);
 
   const lineEnd = lineEndOf(body);
-  let head = body.slice(0, start);
-  let rest = value.slice(at, valueEnd).replace(/\n/g, lineEnd) + body.slice(end);
+  let before = body.slice(0, start);
+  let rest = value.slice(head, value.length - tail).replace(/\n/g, lineEnd) + body.slice(end);
   // A lone CR meeting an LF would make one CR LF of two line ends: it takes the text's line end.
-  while (head.endsWith("\r") && rest.startsWith("\n")) {
-    head = head.slice(0, -1);
+  while (before.endsWith("\r") && rest.startsWith("\n")) {
+    before = before.slice(0, -1);
     rest = lineEnd + rest;
   }
-  return mark + head + rest;
+  return mark + before + rest;
 }

@@ -120,6 +120,7 @@ describe("serializeSession and storage", () => {
         createTab({ id: "edited", path: "/n/b.md", markdown: "typed", savedMarkdown: "old" }),
         createTab({ id: "second", path: "/n/second.md", markdown: half }),
         createTab({ id: "over", path: "/n/over.md", markdown: "o" }),
+        createTab({ id: "empty", path: "/n/empty.md", markdown: "" }),
         createTab({ id: "guide", path: "ondel:guide", markdown: "g" }),
         createTab({ id: "new", markdown: "" }),
       ],
@@ -132,6 +133,7 @@ describe("serializeSession and storage", () => {
       { id: "edited", path: "/n/b.md", markdown: "typed", savedMarkdown: "old", mode: "rich" },
       { id: "second", path: "/n/second.md", markdown: half, savedMarkdown: "", mode: "rich", kept: "once" },
       { id: "over", path: "/n/over.md", markdown: "", savedMarkdown: "", mode: "rich", kept: "file" },
+      { id: "empty", path: "/n/empty.md", markdown: "", savedMarkdown: "", mode: "rich", kept: "file" },
       { id: "guide", path: "ondel:guide", markdown: "g", savedMarkdown: "", mode: "rich", kept: "once" },
       { id: "new", path: null, markdown: "", savedMarkdown: "", mode: "rich" },
     ]);
@@ -141,6 +143,7 @@ describe("serializeSession and storage", () => {
       ["edited", false, undefined],
       ["second", true, undefined],
       ["over", true, "file"],
+      ["empty", true, "file"],
       ["guide", true, undefined],
       ["new", true, undefined],
     ]);

@@ -93,10 +93,13 @@ export function serializeSession(
     activeIndex: active < 0 ? 0 : active,
     tabs: state.tabs.map((tab: DocumentTab): SessionTab => {
       const stored: SessionTab = { id: tab.id, path: tab.path, markdown: tab.markdown, savedMarkdown: tab.savedMarkdown, mode: tab.mode };
-      if (isDirty(tab) || tab.markdown === "") return stored;
+      if (isDirty(tab)) return stored;
       if (tab.path !== null && readsAgain(tab.path)) {
-        if (tab.markdown.length > room) return { ...stored, markdown: "", savedMarkdown: "", kept: "file" };
+        // An empty text has nothing to bring back: its tab is the file's, whatever becomes of it.
+        if (tab.markdown === "" || tab.markdown.length > room) return { ...stored, markdown: "", savedMarkdown: "", kept: "file" };
         room -= tab.markdown.length;
+      } else if (tab.markdown === "") {
+        return stored;
       }
       return { ...stored, savedMarkdown: "", kept: "once" };
     }),
