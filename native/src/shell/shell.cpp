@@ -389,7 +389,8 @@ bool ShellImpl::on_delete_event() {
   webkit_web_view_evaluate_javascript(
       view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer self) {
-        g_object_ptr<JSCValue> value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr));
+        g_object_ptr<JSCValue> value(
+            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr));
         static_cast<ShellImpl*>(self)->close_taken_up();
       },
       this);
@@ -419,12 +420,11 @@ void ShellImpl::ask_close_unanswered() {
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(close_question_),
                                            "Quit now? Changes that are not saved yet may be lost.");
   gtk_window_set_title(GTK_WINDOW(close_question_), "Quit Lumora?");
-  gtk_dialog_add_buttons(GTK_DIALOG(close_question_), "_Wait", GTK_RESPONSE_CANCEL, "_Quit", GTK_RESPONSE_ACCEPT, nullptr);
+  gtk_dialog_add_buttons(GTK_DIALOG(close_question_), "_Wait", GTK_RESPONSE_CANCEL, "_Quit", GTK_RESPONSE_ACCEPT,
+                         nullptr);
   gtk_dialog_set_default_response(GTK_DIALOG(close_question_), GTK_RESPONSE_CANCEL);
-  g_signal_connect(close_question_, "destroy", G_CALLBACK(+[](GtkWidget*, ShellImpl* self) {
-                     self->close_question_ = nullptr;
-                   }),
-                   this);
+  g_signal_connect(close_question_, "destroy",
+                   G_CALLBACK(+[](GtkWidget*, ShellImpl* self) { self->close_question_ = nullptr; }), this);
   g_signal_connect(close_question_, "response", G_CALLBACK(+[](GtkDialog* dialog, int response, ShellImpl* self) {
                      gtk_widget_destroy(GTK_WIDGET(dialog));
                      if (response == GTK_RESPONSE_ACCEPT) self->destroy_window();
