@@ -91,6 +91,9 @@ export interface DesktopApp {
   screenshot(file?: string): Promise<string>;
   /** Asks the window to close as its close button does; resolves with the exit status. */
   close(timeoutMs?: number): Promise<number | null>;
+  /** Sends the window the close request a window manager sends (WM_DELETE_WINDOW), from
+   *  another X client; resolves once it has been delivered to the X server. */
+  requestClose(): Promise<void>;
   /** Resolves with the exit status once the process ends (null when killed by a signal). */
   exited(timeoutMs?: number): Promise<number | null>;
   /** Ends the process and removes the private folders (safe to call twice). */
@@ -334,6 +337,13 @@ export async function launchDesktop(options: LaunchOptions = {}): Promise<Deskto
     close: async (timeoutMs = 30_000) => {
       await request("close").catch(() => undefined);
       return exited(timeoutMs);
+    },
+    requestClose: async () => {
+      const { xid } = await app.state();
+      if (!xid) throw new Error("the window has no X window to close");
+      const helper = process.env.LUMORA_CLOSE_REQUEST_BIN ?? join(repoRoot, "build/lumora-close-request");
+      const r = spawnSync(helper, [String(xid)], { env, encoding: "utf8" });
+      if (r.status !== 0) throw new Error(`the close request failed: ${r.stderr}`);
     },
     exited,
     dispose: async () => {

@@ -268,9 +268,18 @@ describe("saving", () => {
       ["/n/chosen.md", "text"],
     ]);
     expect(shell.save).toHaveBeenCalledWith({
+      title: "Save as",
       defaultPath: "note.md",
       filters: [{ name: "Markdown", extensions: ["md", "markdown", "txt", "mdx"] }],
     });
+  });
+
+  it("proposes the suggested name inside the folder it is given", async () => {
+    hostFiles({});
+    shell.save.mockResolvedValue(null);
+    await saveDocument({ ...request, folder: "/home/u/notes/" });
+    await saveDocument({ ...request, folder: null });
+    expect(shell.save.mock.calls.map(([options]) => (options as { defaultPath: string }).defaultPath)).toEqual(["/home/u/notes/note.md", "note.md"]);
   });
 
   it("passes a host refusal on unchanged", async () => {

@@ -3,7 +3,7 @@
 // where offered, else a hidden file input and a download; documents known by name and handle token.
 import { invoke, isDesktop, loadDialog } from "../shell";
 import { errorMessage } from "./errors";
-import { baseName, isAbsolutePath, isOpenableName } from "./paths";
+import { baseName, isAbsolutePath, isOpenableName, joinRoot } from "./paths";
 
 export const MAX_TEXT_LENGTH = 8_388_608;
 
@@ -24,6 +24,8 @@ export interface SaveRequest {
   path: string | null;
   markdown: string;
   suggestedName: string;
+  /** The folder a save dialog opens in: the document's own, else the open folder; null for the dialog's default. */
+  folder?: string | null;
 }
 
 export interface SaveResult {
@@ -294,8 +296,19 @@ export function downloadText(name: string, text: string): void {
   URL.revokeObjectURL(url);
 }
 
+export const SAVE_DIALOG_TITLE = "Save as";
+
+function proposedPath(folder: string | null, name: string): string {
+  if (!folder) return name;
+  try {
+    return joinRoot(folder, name);
+  } catch {
+    return name;
+  }
+}
+
 export async function saveDocument(request: SaveRequest): Promise<SaveResult | null> {
-  const { forceNew, token, path, markdown, suggestedName } = request;
+  const { forceNew, token, path, markdown, suggestedName, folder = null } = request;
   const desktop = isDesktop();
   const strategy = chooseSaveStrategy(forceNew, token, path, token !== null && fileHandles.has(token), desktop);
   switch (strategy.kind) {
@@ -310,7 +323,9 @@ export async function saveDocument(request: SaveRequest): Promise<SaveResult | n
   }
   if (desktop) {
     const dialog = await loadDialog();
-    const chosen = dialogResultPath(await dialog.save({ defaultPath: suggestedName, filters: MARKDOWN_DIALOG_FILTERS }));
+    const chosen = dialogResultPath(
+      await dialog.save({ title: SAVE_DIALOG_TITLE, defaultPath: proposedPath(folder, suggestedName), filters: MARKDOWN_DIALOG_FILTERS }),
+    );
     if (chosen === null) return null;
     await writeTextFile(chosen, markdown);
     return { path: chosen, token: null };

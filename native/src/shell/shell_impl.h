@@ -98,6 +98,8 @@ class ShellImpl final : public Application, public Shell, public app::RunningApp
   void serve(WebKitURISchemeRequest* request);
   void on_load_changed(WebKitLoadEvent event);
   bool on_delete_event();
+  void close_taken_up();
+  void ask_close_unanswered();
   void install_drag_and_drop();
   friend struct SignalThunks;
   friend struct DragState;
@@ -119,7 +121,10 @@ class ShellImpl final : public Application, public Shell, public app::RunningApp
   GtkCssProvider* window_css_ = nullptr;
   std::string committed_uri_;
   std::map<std::string, std::set<std::int64_t>> listeners_;
-  bool close_pending_ = false;
+  // A held close the page has not yet taken up, the timer that asks about it and that question.
+  bool close_unanswered_ = false;
+  guint close_watch_ = 0;
+  GtkWidget* close_question_ = nullptr;
   struct DragState* drag_ = nullptr;
   std::function<void(const std::string&, const std::string&)> observer_;
   std::unique_ptr<CaretBlinkFollower> caret_blink_;

@@ -10,7 +10,7 @@ import {
   type OpenResult,
 } from "../../documents/documentIO";
 import { errorMessage, isAbortError } from "../../documents/errors";
-import { GUIDE_PATH, baseName, isAbsolutePath } from "../../documents/paths";
+import { GUIDE_PATH, baseName, dirName, isAbsolutePath } from "../../documents/paths";
 import { GUIDE_TEXT } from "../guide";
 import { localizeGuideShortcuts } from "../platform";
 import { APP_NAME, suggestedFileName, tabTitle } from "../text";
@@ -68,6 +68,8 @@ export interface EditorCommands {
   quitAllowed(): boolean;
   /** Files are being dragged over the window. */
   setDropping(dropping: boolean): void;
+  /** The open folder, where the save dialog of a document without a folder of its own opens. */
+  setSaveFolder(folder: string | null): void;
 }
 
 export interface EditorApi extends EditorCommands {
@@ -105,6 +107,7 @@ interface Internals {
   hydratedRef: { current: boolean };
   allowCloseRef: { current: boolean };
   setUnsavedNotKept: (notKept: boolean) => void;
+  saveFolderRef: { current: string | null };
   dispatch: (action: EditorAction) => void;
   setDropping: (dropping: boolean) => void;
 }
@@ -144,6 +147,7 @@ function makeCommands(x: Internals): EditorCommands {
         path: tab.path,
         markdown,
         suggestedName: suggestedFileName(tab.path, markdown),
+        folder: tab.path !== null && isAbsolutePath(tab.path) ? dirName(tab.path) || null : x.saveFolderRef.current,
       });
       if (result === null) return;
       x.dispatch({ type: "mark-saved", id: tab.id, path: result.path, token: result.token, markdown });
@@ -261,6 +265,9 @@ function makeCommands(x: Internals): EditorCommands {
     saveSessionNow,
     quitAllowed: () => x.allowCloseRef.current,
     setDropping: x.setDropping,
+    setSaveFolder(folder) {
+      x.saveFolderRef.current = folder;
+    },
   };
 }
 
@@ -284,6 +291,7 @@ export function EditorProvider({ children }: { children: ReactNode }) {
   stateRef.current = state;
   const hydratedRef = useRef(false);
   const allowCloseRef = useRef(false);
+  const saveFolderRef = useRef<string | null>(null);
 
   const [commands] = useState(() =>
     makeCommands({
@@ -291,6 +299,7 @@ export function EditorProvider({ children }: { children: ReactNode }) {
       hydratedRef,
       allowCloseRef,
       setUnsavedNotKept,
+      saveFolderRef,
       // Commands see their own changes at once, before React renders again.
       dispatch(action) {
         stateRef.current = editorReducer(stateRef.current, action);

@@ -120,6 +120,9 @@ export function WorkspaceProvider({ children }: { children: ReactNode }) {
     [applyListing, isCurrentRoot],
   );
 
+  // A document not saved yet is saved into the open folder by default.
+  useEffect(() => editorRef.current.setSaveFolder(root?.rootPath ?? null), [root]);
+
   // A new root is listed at once; a newer root or unmounting drops the pending answer.
   useEffect(() => {
     if (!root) return;
