@@ -89,8 +89,17 @@ export async function openWindow(markdown: string, options: { theme?: string; mo
 }
 
 export async function openDialog(app: DesktopApp) {
-  await app.key("ctrl+p");
-  await app.waitFor("return !!document.querySelector('[data-testid=print-dialog]')");
+  // A key sent while the window is still taking focus may be lost on a loaded machine; a
+  // second press while the dialog is on its way is ignored by the page.
+  for (let tries = 1; ; tries += 1) {
+    await app.key("ctrl+p");
+    try {
+      await app.waitFor("return !!document.querySelector('[data-testid=print-dialog]')", 10_000);
+      break;
+    } catch (error) {
+      if (tries === 3) throw error;
+    }
+  }
   await app.waitFor("return !document.querySelector('[data-testid=print-printer]').disabled", 30_000);
 }
 
