@@ -24,7 +24,9 @@ describe("proxyImageUrl", () => {
   it.each([
     // source, document path, what the host is asked for (null: nothing, source shown as written)
     ["img/a.png", "/home/u/notes/doc.md", "/home/u/notes/img/a.png"],
-    ["../a.png", "/home/u/we\\ird/day/doc.md", "/home/u/we\\ird/a.png"],
+    ["../a.png", "/home/u/notes/Day/doc.md", "/home/u/notes/a.png"],
+    // On Linux a "\\" is part of a name.
+    ["img\\a.png", "/home/u/we\\ird/doc.md", "/home/u/we\\ird/img\\a.png"],
     ["/srv/pic.png", "/home/u/doc.md", "/srv/pic.png"],
     ["/srv/pic.png", null, "/srv/pic.png"],
     ["img/a.png", null, null],
