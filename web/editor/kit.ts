@@ -11,7 +11,7 @@ import DOMPurify from "dompurify";
 import { insertPageBreakCommand, pageBreakInputRule, pageBreakSchema, remarkPageBreak } from "./pageBreak";
 import { insertMermaidCommand, mermaidFencePlugin, mermaidSchema, mermaidView, remarkMermaid } from "./diagram";
 import { fidelityExtensions } from "./fidelity";
-import { caretBlink } from "./caretBlink";
+import { caretBlink, codeCaretBlink } from "./caretBlink";
 import { DIAGRAM_ICON, PAGE_BREAK_ICON } from "./icons";
 import { proxyImageUrl, readImageFile } from "./images";
 
@@ -101,7 +101,7 @@ export function createKit(options: KitOptions): Crepe {
         },
       },
       [CrepeFeature.Placeholder]: { text: PLACEHOLDER_TEXT, mode: "doc" },
-      [CrepeFeature.CodeMirror]: options.theme === "dark" ? { theme: oneDark } : {},
+      [CrepeFeature.CodeMirror]: { ...(options.theme === "dark" ? { theme: oneDark } : {}), extensions: [codeCaretBlink] },
     },
   });
   crepe.editor.config((ctx) => {
