@@ -19,8 +19,9 @@ const root = fileURLToPath(new URL("../..", import.meta.url));
 const build = resolve(process.argv[2] ?? join(root, "build"));
 const runs = Number(process.argv[3] ?? 7);
 const idleSeconds = Number(process.argv[4] ?? 20);
-// After ready, long enough for start-up's deferred work (session save, late chunks) to end.
-const SETTLE_MS = 10_000;
+// After ready: past the caret's blinking (GTK stops it 10 s after the last move by default) and
+// start-up's deferred work (session save, late chunks).
+const SETTLE_MS = 15_000;
 const CLK_TCK = Number(spawnSync("getconf", ["CLK_TCK"], { encoding: "utf8" }).stdout) || 100;
 
 const built = spawnSync("cmake", ["--build", build, "--target", "lumora-automation", "lumora_bench_serve", "lumora_bench_bare_window"], {

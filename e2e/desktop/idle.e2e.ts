@@ -49,14 +49,14 @@ const WATCH = (ms: number) => `
 
 describe("an idle window", () => {
   it.each([
-    ["formatted", ".ProseMirror", null],
-    ["Markdown", ".source-editor", '[data-testid="source-button"]'],
-  ])("in the %s view, runs no animation, frame loop or timer once the desktop's blink timeout has passed, its caret lit", async (_view, editor, button) => {
+    ["the formatted view", ".ProseMirror", null, null],
+    ["the Markdown view", ".source-editor", '[data-testid="source-button"]', null],
+    ["a code block", ".cm-content", null, "``` "],
+  ])("in %s, runs no animation, frame loop or timer once the desktop's blink timeout has passed, its caret lit", async (_place, editor, button, typed) => {
     const running = await launchWith("short-timeout", "gtk-cursor-blink-time=400\ngtk-cursor-blink-timeout=1");
-    if (button) {
-      await running.evaluate(`document.querySelector(${JSON.stringify(button)}).click(); return true;`);
-      await running.waitFor(`return document.activeElement?.matches(${JSON.stringify(editor)})`);
-    }
+    if (button) await running.evaluate(`document.querySelector(${JSON.stringify(button)}).click(); return true;`);
+    if (typed) await running.type(typed);
+    await running.waitFor(`return document.activeElement?.matches(${JSON.stringify(editor)})`);
     // Past the timeout, and past start-up's own deferred work (the session's first save).
     await new Promise((r) => setTimeout(r, 2500));
     expect(await running.evaluate(WATCH(1500))).toEqual({ frames: 0, timers: 0, changes: 0, animations: [], caretLit: true });

@@ -10,7 +10,7 @@ import DOMPurify from "dompurify";
 import { insertPageBreakCommand, pageBreakInputRule, pageBreakSchema, remarkPageBreak } from "./pageBreak";
 import { insertMermaidCommand, mermaidFencePlugin, mermaidSchema, mermaidView, remarkMermaid } from "./diagram";
 import { configureFidelity, fidelityExtensions } from "./fidelity";
-import { caretBlink } from "./caretBlink";
+import { caretBlink, codeCaretBlink } from "./caretBlink";
 import { codeHighlighting } from "./codeTheme";
 import { DIAGRAM_ICON, PAGE_BREAK_ICON } from "./icons";
 import { proxyImageUrl, readImageFile } from "./images";
@@ -101,7 +101,7 @@ export function createKit(options: KitOptions): Crepe {
       },
       [CrepeFeature.Placeholder]: { text: PLACEHOLDER_TEXT, mode: "doc" },
       // Replaces the kit's dark theme in both themes; the style sheet colours the tokens.
-      [CrepeFeature.CodeMirror]: { theme: codeHighlighting },
+      [CrepeFeature.CodeMirror]: { theme: codeHighlighting, extensions: [codeCaretBlink] },
     },
   });
   crepe.editor.config((ctx) => {
