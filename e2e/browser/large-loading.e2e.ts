@@ -1,6 +1,7 @@
 // Long documents arrive in the formatted editor in pieces after the first screen: the finished
 // document equals one read whole, and until the last piece is in, the tab keeps the whole text
-// (switching to source, a theme change or typing never leave a partial document behind).
+// (switching to source, a theme change or typing never leave a partial document behind: what is
+// typed comes back followed by the rest not yet read).
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { rmSync } from "node:fs";
 import type { Page } from "playwright-core";
@@ -144,15 +145,17 @@ describe("the tab while a document arrives", () => {
     expect(s.changes).toBe(0);
   });
 
-  it("writes typing back only with the whole document, also when left at once", async () => {
+  it("writes typing back at once, followed by the rest not yet read, also when left at once", async () => {
     await openLong();
     // The editor takes the focus once its creation has finished.
     await page.waitForFunction(() => document.activeElement?.classList.contains("ProseMirror"));
     await page.locator(".ProseMirror h2").first().click();
     await page.keyboard.press("End");
     await page.keyboard.type("XYZ");
-    const during = await tab();
-    expect(during.tab.markdown).toBe(markdown);
+    await expect.poll(async () => (await tab()).tab.markdown).toContain("## Section 1: tidal observationsXYZ");
+    const during = (await tab()).tab.markdown;
+    expect(during.endsWith(markdown.slice(-20_000))).toBe(true);
+    expect(during.length).toBeGreaterThan(markdown.length * 0.9);
     await toSource();
     const after = (await tab()).tab.markdown;
     expect(after).toContain("## Section 1: tidal observationsXYZ");
