@@ -147,7 +147,7 @@ describe("saving without file pickers", () => {
 });
 
 describe("a session too large for local storage", () => {
-  it("says once that unsaved changes cannot be kept, and keeps the last record", async () => {
+  it("says for as long as it lasts that unsaved changes cannot be kept, and keeps the last record", async () => {
     const page = await h.openApp();
     await page.waitForSelector("[role=tab]");
     // Chromium keeps about 5 million characters per origin; each tab's text is stored twice.
@@ -166,21 +166,19 @@ describe("a session too large for local storage", () => {
     await page.click("[data-testid=new-button]");
     await page.keyboard.press("Control+/");
     await pasteRepeated(page, unit, times, "more");
-    const status = page.locator("[role=status]");
-    await status.filter({ hasText: "could not be kept" }).waitFor();
-    expect(await status.textContent()).toBe(
-      "Unsaved changes could not be kept for the next start. Save them to a file to keep them.",
-    );
+    const notice = page.locator("[data-testid=not-kept]");
+    await notice.waitFor();
+    expect(await notice.textContent()).toBe("Unsaved changes are not kept for the next start");
     const record = await storedSession(page);
     // The last record that fitted stays: the first tab's text, without the second tab's.
     expect(record.tabs[0].markdown.length).toBe(bigLength);
     expect(record.tabs.some((t: { markdown: string }) => t.markdown.endsWith("more"))).toBe(false);
 
-    // Not again while nothing was saved in between.
-    await page.waitForFunction(() => document.querySelector("[role=status]")?.textContent === "", null, { timeout: 5000 });
+    // It stays while typing goes on, well past a toast's time, and no toast repeats it.
     await page.locator("[data-testid=source-editor]").press("End");
     await page.keyboard.type("!");
-    await page.waitForTimeout(600);
-    expect(await status.textContent()).toBe("");
-  });
+    await page.waitForTimeout(3000);
+    expect(await notice.isVisible()).toBe(true);
+    expect(await page.textContent("[role=status]")).toBe("");
+  }, 180_000);
 });
