@@ -34,7 +34,10 @@ async function openWith(markdown: string): Promise<Page> {
 
 const dirty = (page: Page) => page.locator("[role=tab] .tab-dirty").count();
 const stored = (page: Page) =>
-  page.evaluate((key) => JSON.parse(localStorage.getItem(key) ?? "null")?.tabs?.[0] as { markdown: string; savedMarkdown: string }, SESSION_KEY);
+  page.evaluate(
+    (key) => JSON.parse(localStorage.getItem(key) ?? "null")?.tabs?.[0] as { markdown: string; savedMarkdown: string; kept?: string },
+    SESSION_KEY,
+  );
 
 describe("the formatted editor in the application", () => {
   it("opens a clean document without marking it unsaved", async () => {
@@ -43,8 +46,10 @@ describe("the formatted editor in the application", () => {
     await page.waitForTimeout(600);
     expect(await dirty(page)).toBe(0);
     expect(await page.title()).not.toContain("\u2022");
+    // A clean tab's text is stored once, as the text it was saved with.
     const tab = await stored(page);
-    expect(tab.markdown).toBe(tab.savedMarkdown);
+    expect(tab.kept).toBe("once");
+    expect(tab.savedMarkdown).toBe("");
   });
 
   it("keeps typing that is followed at once by the switch to source", async () => {

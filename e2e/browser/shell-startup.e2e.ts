@@ -54,11 +54,13 @@ describe("built page", () => {
           const href = l.getAttribute("href")!;
           return `${l.rel} ${l.rel === "stylesheet" ? `${l.crossOrigin} ${href.split("/")[1]}` : href}`;
         }
+        if (el.tagName === "META" && el.getAttribute("http-equiv")) return `meta ${el.getAttribute("http-equiv")}`;
         return el.tagName.toLowerCase();
       });
     }, html);
     expect(head).toEqual([
       "meta",
+      "meta Content-Security-Policy",
       "meta",
       "icon /favicon.png",
       "title",
