@@ -76,6 +76,8 @@ describe("desktop shell", () => {
     expect(await waitForTitle(app, "Plan \u2022 \u2014 Lumora")).toBe("Plan \u2022 \u2014 Lumora");
 
     await app.key("ctrl+n");
+    // The view switch goes to the tab that is active when the key arrives: wait for the new one.
+    await app.waitFor(`return document.querySelectorAll(".tab").length === 2 && document.querySelector(".tab[aria-selected=true]") === document.querySelectorAll(".tab")[1]`);
     await app.key("ctrl+slash");
     await app.waitFor(`return document.activeElement?.dataset.testid === "source-editor"`);
     await app.type("second words");
