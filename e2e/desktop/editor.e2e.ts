@@ -4,7 +4,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "nod
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchDesktop, type DesktopApp } from "../support/desktop";
+import { launchDesktop, seedStoredRecord, type DesktopApp } from "../support/desktop";
 // @ts-expect-error plain JavaScript module shared with the benchmark
 import { generateDocument } from "../../bench/large-docs/generate.mjs";
 
@@ -28,14 +28,7 @@ async function launchWithDocument(path: string, markdown: string): Promise<Deskt
       activeIndex: 0,
       tabs: [{ id: "trip", path, markdown, savedMarkdown: markdown, mode: "rich" }],
     };
-    // The running page keeps storing its own session (debounced), which would replace the
-    // seeded record before the window closes: seed it, then let no later write of that key through.
-    await first.evaluate(`
-      const key = ${JSON.stringify(SESSION_KEY)};
-      localStorage.setItem(key, ${JSON.stringify(JSON.stringify(record))});
-      const setItem = Storage.prototype.setItem;
-      Storage.prototype.setItem = function (k, v) { if (k !== key) setItem.call(this, k, v); };
-      return true;`);
+    await seedStoredRecord(first, SESSION_KEY, record);
     await first.close();
   } finally {
     await first.dispose();

@@ -4,7 +4,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { existsSync, mkdirSync, mkdtempSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { launchDesktop, type DesktopApp } from "../support/desktop";
+import { launchDesktop, seedStoredRecord, type DesktopApp } from "../support/desktop";
 
 const WORKSPACE_KEY = "ondel.workspace.v1";
 
@@ -19,13 +19,7 @@ async function launchWithFolder(): Promise<DesktopApp> {
   try {
     await first.waitForShown();
     const record = { rootPath: folder, paneOpen: true, expanded: ["sub\\dir"] };
-    // The running page keeps storing its own record; let no later write of that key through.
-    await first.evaluate(`
-      const key = ${JSON.stringify(WORKSPACE_KEY)};
-      localStorage.setItem(key, ${JSON.stringify(JSON.stringify(record))});
-      const setItem = Storage.prototype.setItem;
-      Storage.prototype.setItem = function (k, v) { if (k !== key) setItem.call(this, k, v); };
-      return true;`);
+    await seedStoredRecord(first, WORKSPACE_KEY, record);
     await first.close();
   } finally {
     await first.dispose();

@@ -3,7 +3,7 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, afterEach, describe, expect, it } from "vitest";
-import { launchDesktop, type DesktopApp } from "../support/desktop";
+import { launchDesktop, seedStoredRecord, type DesktopApp } from "../support/desktop";
 
 const SESSION_KEY = "ondel.session.v1";
 const scratch = mkdtempSync(join(tmpdir(), "lumora-session-"));
@@ -95,12 +95,7 @@ describe("a long clean document beside an edited tab", () => {
         { id: "long", path: long, markdown: "short\n", savedMarkdown: "short\n", mode: "source" },
       ],
     };
-    await seeding.evaluate(`
-      const key = ${JSON.stringify(SESSION_KEY)};
-      localStorage.setItem(key, ${JSON.stringify(JSON.stringify(record))});
-      const setItem = Storage.prototype.setItem;
-      Storage.prototype.setItem = function (k, v) { if (k !== key) setItem.call(this, k, v); };
-      return true;`);
+    await seedStoredRecord(seeding, SESSION_KEY, record);
     expect(await seeding.close()).toBe(0);
     const paragraph = "A clean paragraph of a long document, kept on disk and not in the session.\n\n";
     writeFileSync(long, paragraph.repeat(Math.ceil(3_000_000 / paragraph.length)));

@@ -365,3 +365,17 @@ export async function launchDesktop(options: LaunchOptions = {}): Promise<Deskto
   };
   return app;
 }
+
+/**
+ * Stores `record` under `key` in the running page's local storage and lets no later write of that
+ * key through: the page keeps storing its own record (debounced), which would otherwise replace
+ * the seeded one before the window closes.
+ */
+export async function seedStoredRecord(app: DesktopApp, key: string, record: unknown): Promise<void> {
+  await app.evaluate(`
+    const key = ${JSON.stringify(key)};
+    localStorage.setItem(key, ${JSON.stringify(JSON.stringify(record))});
+    const setItem = Storage.prototype.setItem;
+    Storage.prototype.setItem = function (k, v) { if (k !== key) setItem.call(this, k, v); };
+    return true;`);
+}
