@@ -53,9 +53,8 @@ class Walk {
       if (type == DT_UNKNOWN) {
         struct stat info;
         if (::fstatat(::dirfd(dir.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        type = S_ISLNK(info.st_mode) ? DT_LNK : S_ISDIR(info.st_mode) ? DT_DIR : DT_REG;
+        type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
       }
-      if (type == DT_LNK) continue;
       if (type == DT_DIR) {
         if (is_skipped_folder(name) || depth + 1 > kMaxWalkDepth) continue;
         // O_NOFOLLOW: a folder swapped for a link since the listing is not entered.
@@ -68,7 +67,8 @@ class Walk {
         prefix.resize(length);
         continue;
       }
-      if (!is_markdown_path(name)) continue;
+      // Links, pipes, sockets and devices are no documents (a pipe would hold a read).
+      if (type != DT_REG || !is_markdown_path(name)) continue;
       std::string path = prefix;
       path.append(name);
       results_.push_back(documents::lossy_utf8(path));

@@ -5,8 +5,6 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 
 #include <chrono>
 #include <thread>
@@ -17,6 +15,7 @@
 namespace lumora::documents {
 namespace {
 
+using lumora::testing::bind_socket;
 using lumora::testing::entries;
 using lumora::testing::make_dirs;
 using lumora::testing::make_link;
@@ -106,13 +105,7 @@ TEST_F(TextCommands, WriteRefusesWhatIsNotAFileWithoutWaiting) {
   ASSERT_EQ(::mkfifo((dir / "read-pipe.md").c_str(), 0644), 0);
   make_link("/dev/zero", dir / "zero.md");
   make_link("pipe.md", dir / "pipe-link.md");
-  const int socket_fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const std::string socket_path = dir / "socket.md";
-  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
-  socket_path.copy(address.sun_path, socket_path.size());
-  ASSERT_EQ(::bind(socket_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const int socket_fd = bind_socket(dir / "socket.md");
   // A pipe with a reader waiting on it opens at once, and must still be refused.
   const int reader = ::open((dir / "read-pipe.md").c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);

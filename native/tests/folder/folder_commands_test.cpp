@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 
@@ -11,6 +12,7 @@
 namespace lumora::folder {
 namespace {
 
+using lumora::testing::bind_socket;
 using lumora::testing::entries;
 using lumora::testing::kNobody;
 using lumora::testing::kNoGroup;
@@ -77,12 +79,17 @@ TEST(ListMarkdownFiles, WalkRulesAndByteOrder) {
   make_link("missing.md", dir / "dangling.md");
   // A name that is not UTF-8 is listed with U+FFFD in its place.
   write_bytes(dir / "bad\xFF.md", "");
-  // A pipe is not a folder: listed like a file, and never opened.
+  // Only regular files are documents: a pipe, a socket or a device is not listed (opening
+  // a pipe would wait for a writer), and none is opened to find that out.
   ASSERT_EQ(::mkfifo((dir / "pipe.md").c_str(), 0644), 0);
+  const int socket_fd = bind_socket(dir / "socket.md");
+  // Root may make a device node; an ordinary user's run has the pipe and the socket.
+  ::mknod((dir / "null.md").c_str(), S_IFCHR | 0666, ::makedev(1, 3));
 
   EXPECT_EQ(joined(listing(dir.path())),
             ".GIT/in.md,.hidden.md,B.md,Dist/in.md,Node_Modules/in.md,a.md,a/b.md,a0.md,"
-            "bad\xEF\xBF\xBD.md,doc.Markdown,pipe.md,sub/deeper/x.md,z.MDX,\xC3\xA9t\xC3\xA9.md");
+            "bad\xEF\xBF\xBD.md,doc.Markdown,sub/deeper/x.md,z.MDX,\xC3\xA9t\xC3\xA9.md");
+  ::close(socket_fd);
   // The root may itself be given through a link.
   make_link(dir / "a", dir / "root-link");
   EXPECT_THAT(listing(dir / "root-link"), ElementsAre("b.md"));
