@@ -12,13 +12,8 @@ const std::string kArgsPrefix = "invalid args `job` for command `print_document`
 
 }  // namespace
 
-void ReplyChannel::send(std::optional<std::string> failure) {
-  std::lock_guard lock(mutex_);
-  if (done_) return;
-  done_ = true;
-  result_ = std::move(failure);
-  changed_.notify_all();
-}
+void ReplyChannel::succeed() { settle(); }
+void ReplyChannel::refuse(std::string message) { settle(std::move(message)); }
 
 void ReplyChannel::close() {
   std::lock_guard lock(mutex_);

@@ -17,8 +17,8 @@ namespace lumora::print {
 // at once instead of after the whole wait.
 class ReplyChannel {
  public:
-  // An empty message is success.
-  void send(std::optional<std::string> failure);
+  void succeed();
+  void refuse(std::string message);
   void close();
   // The result, or nothing when the channel closed or the deadline passed first.
   std::optional<std::optional<std::string>> wait_until(std::chrono::steady_clock::time_point deadline);
@@ -27,6 +27,16 @@ class ReplyChannel {
   std::mutex mutex_;
   std::condition_variable changed_;
   bool done_ = false;
+  // No success result is a disengaged std::optional<std::string> passed by value: GCC 12
+  // takes the string inside one for uninitialised (-Wmaybe-uninitialized) once inlined.
+  template <class... Message>
+  void settle(Message&&... message) {
+    std::lock_guard lock(mutex_);
+    if (done_) return;
+    done_ = true;
+    result_.emplace(std::forward<Message>(message)...);
+    changed_.notify_all();
+  }
   std::optional<std::optional<std::string>> result_;
 };
 
@@ -39,15 +49,16 @@ class ReplySender {
     if (channel_) channel_->close();
   }
   // Sends at most once; a result nobody waits for any more is dropped.
-  void succeed() { send(std::nullopt); }
-  void refuse(std::string message) { send(std::move(message)); }
-
- private:
-  void send(std::optional<std::string> failure) {
-    if (!channel_) return;
-    channel_->send(std::move(failure));
+  void succeed() {
+    if (channel_) channel_->succeed();
     channel_.reset();
   }
+  void refuse(std::string message) {
+    if (channel_) channel_->refuse(std::move(message));
+    channel_.reset();
+  }
+
+ private:
   std::shared_ptr<ReplyChannel> channel_;
 };
 
