@@ -61,12 +61,21 @@ describe.skipIf(!haveCups)("paper from the dialog", () => {
 
   it("scales type by the chosen factor, and the same options give the same paper whatever was printed before", async () => {
     const first = await printJob(app, { "print-printer": "Lumora_Office", "print-paper": "a4" });
+    // A click in the table's last column, as a user does while reading: the table's editing
+    // handles are placed by the pointer, at the far right of the table on screen.
+    const cell = await app.evaluate<number[]>(`
+      const cell = document.querySelector(".milkdown-table-block th:last-child");
+      cell.scrollIntoView({ block: "center" });
+      const box = cell.getBoundingClientRect();
+      return [box.left + box.width / 2, box.top + box.height / 2];`);
+    await app.click(Math.round(cell[0]), Math.round(cell[1]));
+    await app.waitFor(`return [...document.querySelectorAll(".milkdown-table-block .cell-handle")].some((h) => h.style.left !== "")`);
     const larger = await printJob(app, { "print-printer": "Lumora_Office", "print-paper": "a4", "print-scale": 150 });
     const again = await printJob(app, { "print-printer": "Lumora_Office", "print-paper": "a4" });
     const base = height(word(first, "Paper"));
-    expect(height(word(larger, "Paper")) / base).toBeCloseTo(1.5, 1);
-    expect(height(word(again, "Paper"))).toBeCloseTo(base, 1);
-    expect(again.pages).toBe(first.pages);
+    const figures = [first, larger, again].map((facts) => [height(word(facts, "Paper")), facts.pages]);
+    expect(figures[1][0] / base, JSON.stringify(figures)).toBeCloseTo(1.5, 1);
+    expect(figures[2], JSON.stringify(figures)).toEqual(figures[0]);
     expect(first.pages).toBeGreaterThanOrEqual(5);
     // A range of pages keeps the whole document's numbers.
     const range = await printJob(app, { "print-printer": "Lumora_Office", "print-paper": "a4", pages: "2-3,5" });
