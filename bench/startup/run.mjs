@@ -4,7 +4,8 @@
 // WebKitGTK window that loads a one-line page from a custom scheme and is shown by that page's
 // script, measured in the same run, alternating, each run with a fresh profile:
 //   - cold start to window shown, and to ready (Lumora: its title set by the page; the bare
-//     window: its page loaded);
+//     window: its page loaded); for Lumora also to its formatted editor taking input (asked
+//     through the control pipe once the title is set);
 //   - then, once both have sat still for a while, the CPU each process uses over the idle
 //     seconds (20 by default) and the proportional set size (PSS) of all their processes.
 // Then the time to serve the largest embedded file, decode included. Uses $DISPLAY, or starts
@@ -88,13 +89,21 @@ function pssKiB(pid) {
 // The web engine's helpers, by their (truncated) process names.
 const role = (p, host) => (p.pid === host ? "host" : p.name.startsWith("WebKitWebProces") ? "web" : "other");
 
+// Answers, in the page, the wall-clock time at which the formatted editor first took input.
+const EDITABLE_PROBE = `return await new Promise((done) => {
+  const check = () => document.querySelector('.ProseMirror[contenteditable="true"]')
+    ? done(performance.timeOrigin + performance.now()) : requestAnimationFrame(check);
+  check();
+});`;
+
 /** Starts `exe`; ms from spawn to the first line matching each marker; then idle CPU and PSS. */
-function measure(exe, markers, { idle = true } = {}) {
+function measure(exe, markers, { idle = true, editable = false } = {}) {
   return new Promise((resolveRun, reject) => {
     const home = mkdtempSync(join(tmpdir(), "lumora-bench-"));
     const env = { ...process.env, HOME: home, XDG_DATA_HOME: join(home, "data"), XDG_CACHE_HOME: join(home, "cache"),
                   DBUS_SESSION_BUS_ADDRESS: "disabled:", NO_AT_BRIDGE: "1" };
     const start = performance.now();
+    const startEpoch = Date.now();
     const child = spawn(exe, [], { env, stdio: ["pipe", "pipe", "ignore"] });
     const seen = {};
     let buffer = "";
@@ -134,7 +143,17 @@ function measure(exe, markers, { idle = true } = {}) {
         for (const [name, test] of Object.entries(markers)) {
           if (!(name in seen) && test(line)) seen[name] = performance.now() - start;
         }
-        if (!sampled && Object.keys(markers).every((k) => k in seen)) {
+        if (editable && "ready" in seen && !("editableAsked" in seen)) {
+          seen.editableAsked = true;
+          child.stdin.write(JSON.stringify({ id: 1, op: "eval", body: EDITABLE_PROBE }) + "\n");
+        }
+        const answer = /^@@lumora (\{"id":1,.*)$/.exec(line);
+        if (answer) {
+          const reply = JSON.parse(answer[1]);
+          if (reply.ok) seen.editable = reply.value - startEpoch;
+        }
+        const wanted = editable ? [...Object.keys(markers), "editable"] : Object.keys(markers);
+        if (!sampled && wanted.every((k) => k in seen)) {
           sampled = true;
           if (idle) sample().catch(end);
           else end();
@@ -144,7 +163,7 @@ function measure(exe, markers, { idle = true } = {}) {
     child.on("exit", () => {
       clearTimeout(timer);
       rmSync(home, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
-      if (Object.keys(markers).every((k) => k in seen) && (!idle || seen.cpu)) resolveRun(seen);
+      if (Object.keys(markers).every((k) => k in seen) && (!editable || "editable" in seen) && (!idle || seen.cpu)) resolveRun(seen);
       else reject(new Error(`${exe} ended before reporting ${Object.keys(markers).join(", ")}`));
     });
   });
@@ -168,7 +187,7 @@ await measure(bare, bareMarkers, { idle: false });
 await measure(lumora, lumoraMarkers, { idle: false });
 for (let i = 0; i < runs; i++) {
   results.bare.push(await measure(bare, bareMarkers));
-  results.lumora.push(await measure(lumora, lumoraMarkers));
+  results.lumora.push(await measure(lumora, lumoraMarkers, { editable: true }));
 }
 
 const of = (who, pick) => median(results[who].map(pick));
@@ -189,6 +208,7 @@ console.log(`start-up and idle, median of ${runs} cold starts each (fresh profil
 console.log(`  ${"".padEnd(34)}${pad("lumora", 9)}  ${pad("bare", 9)}   ${pad("lumora-bare", 9)}`);
 row("window shown", (r) => r.shown, ms, ratio, "1.15x or less");
 row("ready (title set / loaded)", (r) => r.ready, ms, diff("ms", 0), "+400 ms or less");
+row("editor takes input / loaded", (r) => r.editable ?? r.ready, ms, diff("ms", 0));
 row(`idle CPU over ${idleSeconds} s, web process`, (r) => r.cpu.web, pct, diff("pp", 1), "+1 pp or less");
 row(`idle CPU over ${idleSeconds} s, host`, (r) => r.cpu.host, pct, diff("pp", 1), "+1 pp or less");
 row(`idle CPU over ${idleSeconds} s, all`, total("cpu"), pct, diff("pp", 1));
