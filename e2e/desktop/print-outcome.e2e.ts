@@ -66,6 +66,41 @@ describe.skipIf(!haveCups)("the end of a print", () => {
     expect(await app.evaluate(dialogState)).toMatchObject({ open: false, toast: "Printing did not finish." });
   });
 
+  it("tells an earlier print's late failure as a toast, not in the dialog of the print that follows it", async () => {
+    // Each job on this queue prints for four seconds and then fails.
+    execFileSync("lpadmin", ["-p", "Lumora_LateFail", "-E", "-v", `lumora-file:${process.env.LUMORA_CUPS_OUT}?hold=4&fail`, "-o", "printer-error-policy=abort-job"]);
+    try {
+      const reports = await app.evaluate<number>("return window.__finished.length");
+      await openDialog(app);
+      await chooseAndPrint(app, { "print-printer": "Lumora_LateFail" });
+      await app.waitFor("return !document.querySelector('[data-testid=print-dialog]')", 60_000);
+      // The second print's call is held in the page until the first print has failed.
+      await openDialog(app);
+      await app.evaluate(`
+        window.__held = null;
+        window.addEventListener("lumora:call", (e) => {
+          if (window.__held !== null || !String(e.detail).includes('"cmd":"print_document"')) return;
+          e.stopImmediatePropagation();
+          window.__held = String(e.detail);
+        }, true);
+        return true;`);
+      const before = jobs();
+      await chooseAndPrint(app, { "print-printer": "Lumora_Office" });
+      await app.waitFor(`return window.__held !== null && window.__finished.length > ${reports}`, 60_000);
+      expect(await app.evaluate(`return window.__finished[${reports}]`)).toEqual({ ok: false, message: "Printing did not finish." });
+      // The toast is shown on the report's own turn; a moment is enough for the page to draw it.
+      await new Promise((r) => setTimeout(r, 500));
+      expect(await app.evaluate(dialogState)).toEqual({ open: true, error: null, button: "Printing…", toast: "Printing did not finish." });
+      await app.evaluate(`document.dispatchEvent(new CustomEvent("lumora:call", { detail: window.__held })); return true;`);
+      await app.waitFor("return !document.querySelector('[data-testid=print-dialog]')", 60_000);
+      await app.waitFor(`return window.__finished.length > ${reports + 1}`, 60_000);
+      expect(await app.evaluate(`return window.__finished[${reports + 1}]`)).toEqual({ ok: true });
+      await nextJob(before);
+    } finally {
+      execFileSync("lpadmin", ["-x", "Lumora_LateFail"]);
+    }
+  });
+
   it("lists only printers whose names are text", async () => {
     // A queue named in Latin-1, bytes that are not UTF-8 (arguments from here would be UTF-8).
     const queue = (action: string) =>

@@ -2,6 +2,7 @@
 // private CUPS server that scripts/test.sh starts (CUPS_SERVER, LUMORA_CUPS_OUT). The queues
 // Lumora_Office and Lumora_PDF hold A4 (their IPP media-default is iso_a4_210x297mm),
 // Lumora_Letter holds US Letter. Every job's PDF is read back with poppler-utils.
+import { execFileSync } from "node:child_process";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { DesktopApp } from "../support/desktop";
 import { MM, readPdf, type PdfFacts, type PdfWord } from "../browser/printSupport";
@@ -81,5 +82,34 @@ describe.skipIf(!haveCups)("paper from the dialog", () => {
     const range = await printJob(app, { "print-printer": "Lumora_Office", "print-paper": "a4", pages: "2-3,5" });
     const stamps = range.words.filter((w) => w.yMin > range.sizes[0].height - 16 * MM).map((w) => w.text);
     expect(stamps.join(" ")).toBe(`2 / ${first.pages} 3 / ${first.pages} 5 / ${first.pages}`);
+  });
+
+  it("keeps type at the chosen size when a line is wider than the page: long code and words wrap onto the next line", async () => {
+    const token = "abcdefghij".repeat(20);
+    const line = `const wide = "${"k".repeat(260)}";`;
+    const plain = "# Paper title\n\nA plain paragraph.\n";
+    // The code block is on the first screen, so the editor has built its code view.
+    const wide = ["# Paper title", "```js\n" + line + "\n```", `Inline code: \`${token}\` ends here.`, "A plain paragraph.", ""].join("\n\n");
+    const printed: Array<{ sizes: number[]; text: string }> = [];
+    for (const markdown of [plain, wide]) {
+      const window = await openWindow(markdown);
+      try {
+        if (markdown === wide) await window.waitFor("return !!document.querySelector('.milkdown-code-block .cm-content')", 30_000);
+        const sizes: number[] = [];
+        let text = "";
+        for (const scale of [100, 150]) {
+          const facts = await printJob(window, { "print-printer": "Lumora_Office", "print-paper": "a4", "print-scale": scale });
+          sizes.push(height(word(facts, "Paper")));
+          text = execFileSync("pdftotext", ["-raw", facts.file, "-"], { encoding: "utf8" }).replace(/\s+/g, "");
+        }
+        printed.push({ sizes, text });
+      } finally {
+        await window.dispose();
+      }
+    }
+    expect(printed[1].sizes[0]).toBeCloseTo(printed[0].sizes[0], 1);
+    expect(printed[1].sizes[1]).toBeCloseTo(printed[0].sizes[1], 1);
+    expect(printed[1].text).toContain(token);
+    expect(printed[1].text).toContain(line.replace(/\s+/g, ""));
   });
 });

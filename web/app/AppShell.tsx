@@ -20,12 +20,8 @@ import { PrintDialog } from "../print/PrintDialog";
 import { usePrintShortcut } from "../print/usePrintShortcut";
 import { applyPrintPageCss } from "../print/pageStyle";
 import { loadPrintMargin, savePrintMargin } from "../print/printMargin";
+import { listenToPrintReports } from "../print/printReports";
 import type { PrintJob } from "../print/printOptions";
-
-interface PrintFinishedDetail {
-  ok?: boolean;
-  message?: string;
-}
 
 // The page's one screen: chrome around the stage, with the overlays on top.
 export function AppShell() {
@@ -94,15 +90,17 @@ export function AppShell() {
   }, [printMargin, paper, orientation]);
 
   const notify = editor.notify;
-  useEffect(() => {
-    const onFinished = (event: Event) => {
-      const detail = (event as CustomEvent<PrintFinishedDetail | null>).detail;
-      // A failure that arrives while the print dialog is held is told in the dialog.
-      if (detail && detail.ok === false && detail.message && !printHeld.current) notify(detail.message);
-    };
-    window.addEventListener("ondel-print-finished", onFinished);
-    return () => window.removeEventListener("ondel-print-finished", onFinished);
-  }, [notify]);
+  useEffect(
+    () =>
+      listenToPrintReports(window, {
+        // A print that fails before its job leaves is told in the dialog that is waiting for it.
+        finished: (outcome, beforeHandOver) => {
+          if (outcome.ok !== false || !outcome.message) return;
+          if (!beforeHandOver || !printHeld.current) notify(outcome.message);
+        },
+      }),
+    [notify],
+  );
 
   const closePrint = useCallback(() => {
     printHeld.current = false;

@@ -15,6 +15,7 @@ import {
 } from "./printOptions";
 import { needsBrowserPrint, NO_PRINT_SERVER_TEXT, printErrorText } from "./printErrors";
 import { previewGeometry } from "./previewGeometry";
+import { listenToPrintReports } from "./printReports";
 import "./printDialog.css";
 
 export interface PrinterEntry {
@@ -244,25 +245,17 @@ export function PrintDialog({
   };
 
   // The host tells the page when the job is with the print server (afterprint), or how the
-  // print failed before it got there; such a failure belongs in this dialog.
+  // print failed before it got there; such a failure belongs in this dialog. The late outcome
+  // of an earlier print is not this print's.
   const untilHandedOver = () =>
     new Promise<void>((resolve, reject) => {
-      const stop = () => {
-        window.removeEventListener("afterprint", onAfterPrint);
-        window.removeEventListener("ondel-print-finished", onReport);
-      };
-      const onAfterPrint = () => {
-        stop();
-        resolve();
-      };
-      const onReport = (event: Event) => {
-        const detail = (event as CustomEvent<{ ok?: boolean; message?: string } | null>).detail;
-        stop();
-        if (detail?.ok === false) reject(detail.message ?? "");
-        else resolve();
-      };
-      window.addEventListener("afterprint", onAfterPrint);
-      window.addEventListener("ondel-print-finished", onReport);
+      const stop = listenToPrintReports(window, {
+        afterprint: (outcome) => {
+          stop();
+          if (outcome?.ok === false) reject(outcome.message ?? "");
+          else resolve();
+        },
+      });
     });
 
   const onSubmit = (event: FormEvent) => {
