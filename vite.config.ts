@@ -2,12 +2,13 @@ import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 import { fileURLToPath } from "node:url";
 import { kitPatches } from "./vite-plugins/kitPatches.ts";
+import { onDemand } from "./vite-plugins/onDemand.ts";
 
 // The page is built into dist/, which the host embeds at its own build time.
 export default defineConfig({
   root: fileURLToPath(new URL("./web", import.meta.url)),
   base: "/",
-  plugins: [kitPatches(), react()],
+  plugins: [onDemand(), kitPatches(), react()],
   build: {
     outDir: fileURLToPath(new URL("./dist", import.meta.url)),
     emptyOutDir: true,

@@ -3,6 +3,7 @@
 import { Crepe, CrepeFeature } from "@milkdown/crepe";
 import { commandsCtx, editorViewOptionsCtx, type CmdKey } from "@milkdown/kit/core";
 import { clearTextInCurrentBlockCommand } from "@milkdown/kit/preset/commonmark";
+import { codeBlockConfig } from "@milkdown/kit/component/code-block";
 import type { Ctx } from "@milkdown/kit/ctx";
 import type { EditorState, Transaction } from "@milkdown/kit/prose/state";
 import type { EditorView } from "@milkdown/kit/prose/view";
@@ -14,6 +15,7 @@ import { caretBlink, codeCaretBlink } from "./caretBlink";
 import { codeHighlighting } from "./codeTheme";
 import { DIAGRAM_ICON, PAGE_BREAK_ICON } from "./icons";
 import { proxyImageUrl, readImageFile } from "./images";
+import { loadMathRenderer, mathRendererReady } from "./mathRenderer";
 
 export const PLACEHOLDER_TEXT = "Write, or type / to insert";
 
@@ -107,6 +109,23 @@ export function createKit(options: KitOptions): Crepe {
   crepe.editor.config((ctx) => {
     ctx.update(editorViewOptionsCtx, (prev) => ({ ...prev, dispatchTransaction: guardedDispatch }));
     configureFidelity(ctx);
+    // A math block's preview is drawn once the math renderer has arrived; until then it says it
+    // is loading. Every other preview, and every one after that, is the kit's own.
+    ctx.update(codeBlockConfig.key, (prev) => ({
+      ...prev,
+      renderPreview: (language, content, applyPreview) => {
+        if (mathRendererReady() || language.toLowerCase() !== "latex" || content.length === 0) {
+          return prev.renderPreview(language, content, applyPreview);
+        }
+        loadMathRenderer()
+          .then(() => {
+            const preview = prev.renderPreview(language, content, applyPreview);
+            if (preview !== undefined) applyPreview(preview);
+          })
+          .catch(() => applyPreview(null));
+        return undefined;
+      },
+    }));
   });
   crepe.editor
     .use(fidelityExtensions)

@@ -1,6 +1,7 @@
 import { useEffect, useId, useRef, useState, type FormEvent, type KeyboardEvent } from "react";
 import { IS_MAC } from "../app/platform";
 import { enterDiagramPaperMode } from "../editor/diagram";
+import { drawingsSettled } from "../editor/drawn";
 import { invoke, isDesktop } from "../shell";
 import { printMarginLabel } from "./printMargin";
 import {
@@ -220,6 +221,8 @@ export function PrintDialog({
     setBusyNow(true);
     setError("");
     onPrint(job);
+    const drawing = drawingsSettled();
+    if (drawing) await drawing;
     if (!desktop) {
       browserPrint();
       return;
