@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <utility>
 
 #include "app/spell_languages.h"
 #include "channel/channel_key.h"
@@ -129,13 +130,32 @@ struct SignalThunks {
 
 // ---- Reply ----
 
-Reply::Reply(WebKitScriptMessageReply* reply, JSCContext* context)
-    : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+namespace {
 
-Reply::Reply(Reply&& other) noexcept : reply_(other.reply_), context_(other.context_) {
-  other.reply_ = nullptr;
-  other.context_ = nullptr;
+JSCContext* g_message_context = nullptr;
+
+void return_in(JSCContext* context, WebKitScriptMessageReply* reply, const std::string& text) {
+  g_object_ptr<JSCValue> value(jsc_value_new_string(context, text.c_str()));
+  webkit_script_message_reply_return_value(reply, value.get());
 }
+
+struct LateAnswer {
+  WebKitScriptMessageReply* reply;
+  std::string text;
+};
+
+}  // namespace
+
+MessageContextScope::MessageContextScope(JSCContext* context) : previous_(g_message_context) {
+  g_message_context = context;
+}
+MessageContextScope::~MessageContextScope() { g_message_context = previous_; }
+JSCContext* MessageContextScope::current() { return g_message_context; }
+
+Reply::Reply(WebKitScriptMessageReply* reply, WebKitWebView* view)
+    : reply_(webkit_script_message_reply_ref(reply)), view_(view ? WEBKIT_WEB_VIEW(g_object_ref(view)) : nullptr) {}
+
+Reply::Reply(Reply&& other) noexcept : reply_(other.reply_), view_(std::move(other.view_)) { other.reply_ = nullptr; }
 
 Reply::~Reply() {
   // Every call is answered exactly once, even by a path that forgot to.
@@ -144,13 +164,35 @@ Reply::~Reply() {
 
 void Reply::send(const std::string& text) {
   if (!reply_) return;
-  JSCValue* value = jsc_value_new_string(context_, text.c_str());
-  webkit_script_message_reply_return_value(reply_, value);
-  g_object_unref(value);
-  webkit_script_message_reply_unref(reply_);
-  g_object_unref(context_);
-  reply_ = nullptr;
-  context_ = nullptr;
+  WebKitScriptMessageReply* reply = std::exchange(reply_, nullptr);
+  if (JSCContext* context = MessageContextScope::current()) {
+    return_in(context, reply, text);
+    webkit_script_message_reply_unref(reply);
+    return;
+  }
+  if (!view_) {
+    // No page to ask: the answer cannot reach one either.
+    webkit_script_message_reply_return_error_message(reply, "The window is gone");
+    webkit_script_message_reply_unref(reply);
+    return;
+  }
+  const char probe[] = "0";
+  webkit_web_view_evaluate_javascript(
+      view_.get(), probe, sizeof probe - 1, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<LateAnswer> late(static_cast<LateAnswer*>(data));
+        GError* raw = nullptr;
+        g_object_ptr<JSCValue> fresh(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &raw));
+        g_error_ptr error(raw);
+        if (fresh) {
+          return_in(jsc_value_get_context(fresh.get()), late->reply, late->text);
+        } else {
+          // The page that asked is gone or cannot run scripts; nobody waits for the answer.
+          webkit_script_message_reply_return_error_message(late->reply, error ? error->message : "The page is gone");
+        }
+        webkit_script_message_reply_unref(late->reply);
+      },
+      new LateAnswer{reply, text});
 }
 
 void Reply::value(const std::string& json) { send(channel::reply_ok(json)); }
@@ -321,7 +363,8 @@ void ShellImpl::serve(WebKitURISchemeRequest* request) {
 }
 
 void ShellImpl::handle_message(JSCValue* value, WebKitScriptMessageReply* raw_reply) {
-  Reply reply(raw_reply, jsc_value_get_context(value));
+  MessageContextScope scope(jsc_value_get_context(value));
+  Reply reply(raw_reply, view_);
   if (!jsc_value_is_string(value)) return reply.error(std::string(channel::kMalformedCall));
   g_char_ptr text(jsc_value_to_string(value));
   auto parsed = channel::parse_channel_message(text ? text.get() : "", channel_key_);

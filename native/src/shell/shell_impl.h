@@ -20,10 +20,17 @@
 
 namespace lumora::shell {
 
-// Answers one page call exactly once.
+// Answers one page call exactly once, at once or later (a dialog's answer).
+//
+// The engine makes every script-message value in one JSC context of its own, which it drops
+// after some ten seconds unused and makes anew at the next message. A reply made in a dropped
+// context crosses into the new one, and the last unref of the old one, from here, destroys
+// its JS engine while the new one runs: the process crashed there. So a reply keeps no
+// context: it answers in the context of the message being handled, or, when none is, in the
+// one the engine hands the result of a script it has just run in the page.
 class Reply {
  public:
-  Reply(WebKitScriptMessageReply* reply, JSCContext* context);
+  Reply(WebKitScriptMessageReply* reply, WebKitWebView* view);
   Reply(Reply&&) noexcept;
   Reply& operator=(Reply&&) = delete;
   ~Reply();
@@ -33,7 +40,22 @@ class Reply {
  private:
   void send(const std::string& text);
   WebKitScriptMessageReply* reply_;
-  JSCContext* context_;
+  g_object_ptr<WebKitWebView> view_;
+};
+
+// While a script message is being handled: the engine's context of that message, which the
+// engine keeps for at least that long.
+class MessageContextScope {
+ public:
+  explicit MessageContextScope(JSCContext* context);
+  ~MessageContextScope();
+  MessageContextScope(const MessageContextScope&) = delete;
+  MessageContextScope& operator=(const MessageContextScope&) = delete;
+  // The context of the message being handled on the main thread, if any.
+  static JSCContext* current();
+
+ private:
+  JSCContext* previous_;
 };
 
 class ShellImpl;
