@@ -1,91 +1,25 @@
 // Printing from the page of the real executable, to the test suite's private CUPS server.
 // Needs CUPS_SERVER and LUMORA_CUPS_OUT from e2e/support/services/cups.sh (scripts/test.sh).
 import { execFileSync } from "node:child_process";
-import { existsSync, readdirSync } from "node:fs";
-import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { launchDesktop, type DesktopApp } from "../support/desktop";
 import { MM, pageText, readPdf, type PdfFacts } from "../browser/printSupport";
+import { FIELD_HELPER, haveCups, jobs, nextJob, openDialog, showDocument } from "../support/printDesktop";
 
 const OUT = process.env.LUMORA_CUPS_OUT ?? "";
-const haveCups = Boolean(process.env.CUPS_SERVER && OUT && existsSync(OUT));
 
 let app: DesktopApp;
-
-// Notes the host's print reports in the page.
-const WATCH_REPORTS = `
-  window.__finished = [];
-  window.__afterprint = 0;
-  window.addEventListener("ondel-print-finished", (e) => window.__finished.push(e.detail));
-  window.addEventListener("afterprint", () => { window.__afterprint += 1; });
-  return true;
-`;
 
 beforeAll(async () => {
   if (!haveCups) return;
   app = await launchDesktop();
   await app.waitForShown();
   await app.waitFor("return !!document.querySelector('.ProseMirror')", 30_000);
-  await app.evaluate(WATCH_REPORTS);
 });
 
 afterAll(async () => {
   await app?.dispose();
 });
-
-// Sets a field as typing or choosing would: through the element's own value setter and event.
-const FIELD_HELPER = `
-  const field = (id) => document.querySelector('[data-testid="' + id + '"]');
-  const setValue = (id, value) => {
-    const el = field(id);
-    const proto = el instanceof HTMLSelectElement ? HTMLSelectElement.prototype : HTMLInputElement.prototype;
-    Object.getOwnPropertyDescriptor(proto, "value").set.call(el, String(value));
-    el.dispatchEvent(new Event(el instanceof HTMLSelectElement ? "change" : "input", { bubbles: true }));
-  };
-`;
-
-/** Replaces the open tabs with one tab holding `markdown` and reloads the page. */
-async function showDocument(markdown: string, mode: "rich" | "source") {
-  const record = {
-    version: 1,
-    theme: "light",
-    activeIndex: 0,
-    tabs: [{ id: "print-tab", path: null, markdown, savedMarkdown: markdown, mode }],
-  };
-  // Written at unload, after the page has stored its own session.
-  await app.evaluate(`
-    window.addEventListener("unload", () => localStorage.setItem("ondel.session.v1", ${JSON.stringify(JSON.stringify(record))}));
-    setTimeout(() => location.reload(), 0);
-    return true;
-  `);
-  const surface = JSON.stringify(mode === "rich" ? ".ProseMirror" : ".source-editor");
-  // The old page still holds its report list; the reloaded one has none yet.
-  await app.waitFor(
-    `return document.readyState === "complete" && !window.__finished && !!document.querySelector(${surface})`,
-    30_000,
-  );
-  await app.evaluate(WATCH_REPORTS);
-}
-
-async function openDialogByKey() {
-  await app.key("ctrl+p");
-  await app.waitFor("return !!document.querySelector('[data-testid=print-dialog]')");
-  await app.waitFor("return !document.querySelector('[data-testid=print-printer]').disabled");
-}
-
-function jobs(): string[] {
-  return readdirSync(OUT).filter((name) => /^job-\d+\.pdf$/.test(name));
-}
-
-async function nextJob(before: string[], timeoutMs = 40_000): Promise<string> {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const fresh = jobs().filter((name) => !before.includes(name));
-    if (fresh.length > 0) return path.join(OUT, fresh[0]);
-    if (Date.now() > deadline) throw new Error("no job reached the queue");
-    await new Promise((r) => setTimeout(r, 200));
-  }
-}
 
 function stamps(facts: PdfFacts, marginPt: number) {
   return Array.from({ length: facts.pages }, (_, i) => {
@@ -99,8 +33,8 @@ const THREE_PAGES = "# Desk print\n\nFirst sheet text.\n\n\\pagebreak\n\nSecond 
 
 describe.skipIf(!haveCups)("printing from the desktop page", () => {
   it("lists the real queues with the default first, prints the chosen layout, and brings a source tab back once the job is with the server", async () => {
-    await showDocument(THREE_PAGES, "source");
-    await openDialogByKey();
+    await showDocument(app, THREE_PAGES, { mode: "source" });
+    await openDialog(app);
     // The source tab shows formatted text behind the dialog.
     expect(await app.evaluate("return !!document.querySelector('.ProseMirror') && !document.querySelector('.source-editor')")).toBe(true);
     const options = await app.evaluate<string[]>(
@@ -178,8 +112,8 @@ describe.skipIf(!haveCups)("printing from the desktop page", () => {
     if (queue === "Lumora_Gone") {
       execFileSync("lpadmin", ["-p", "Lumora_Gone", "-E", "-v", `lumora-file:${OUT}`]);
     }
-    await showDocument("# Nowhere\n\nThis does not print.\n", "rich");
-    await openDialogByKey();
+    await showDocument(app, "# Nowhere\n\nThis does not print.\n");
+    await openDialog(app);
     await app.evaluate(`${FIELD_HELPER} setValue("print-printer", ${JSON.stringify(queue)}); return true;`);
     beforePrint();
     await app.evaluate("document.querySelector('[data-testid=print-confirm]').click(); return true;");
@@ -192,7 +126,7 @@ describe.skipIf(!haveCups)("printing from the desktop page", () => {
   });
 
   it("takes the web engine's own print when the permission table refuses the command", async () => {
-    await showDocument("# Fallback\n\nPrinted by the engine.\n", "source");
+    await showDocument(app, "# Fallback\n\nPrinted by the engine.\n", { mode: "source" });
     // The call leaves the page under a name outside the permission table, so the real
     // table answers it with its refusal.
     await app.evaluate(`
@@ -209,7 +143,7 @@ describe.skipIf(!haveCups)("printing from the desktop page", () => {
     const refusal = await app.invoke("print_document_refused", {});
     expect(refusal).toEqual({ ok: false, error: "Command print_document_refused not allowed by ACL" });
 
-    await openDialogByKey();
+    await openDialog(app);
     await app.evaluate(`${FIELD_HELPER} setValue("print-paper", "legal"); return true;`);
     await app.evaluate("setTimeout(() => document.querySelector('[data-testid=print-confirm]').click(), 0); return true;");
     // The engine's own print is the toolkit's modal print dialog; the page waits until it closes.

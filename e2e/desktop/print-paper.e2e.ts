@@ -3,6 +3,9 @@
 // Lumora_Office and Lumora_PDF hold A4 (their IPP media-default is iso_a4_210x297mm),
 // Lumora_Letter holds US Letter. Every job's PDF is read back with poppler-utils.
 import { execFileSync } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { DesktopApp } from "../support/desktop";
 import { MM, readPdf, type PdfFacts, type PdfWord } from "../browser/printSupport";
@@ -111,5 +114,31 @@ describe.skipIf(!haveCups)("paper from the dialog", () => {
     expect(printed[1].sizes[1]).toBeCloseTo(printed[0].sizes[1], 1);
     expect(printed[1].text).toContain(token);
     expect(printed[1].text).toContain(line.replace(/\s+/g, ""));
+  });
+
+  it("draws the whole image on paper in its proportions, not cut to the height the screen's wider column gave it", async () => {
+    const folder = mkdtempSync(path.join(tmpdir(), "lumora-image-"));
+    try {
+      const image = path.join(folder, "wide.png");
+      execFileSync("convert", ["-size", "1600x400", "xc:#ff0000", image]);
+      const window = await openWindow(`# Paper title\n\n![](${image})\n\nA plain paragraph.\n`);
+      try {
+        await window.waitFor("const img = document.querySelector('.milkdown-image-block img'); return !!img && img.complete && img.naturalWidth > 0", 30_000);
+        const facts = await printJob(window, { "print-printer": "Lumora_Office", "print-paper": "a4" });
+        const page = path.join(folder, "page");
+        execFileSync("pdftoppm", ["-r", "72", "-f", "1", "-l", "1", "-png", "-singlefile", facts.file, page]);
+        // The red drawn on the page, as width x height in points.
+        const box = execFileSync("convert", [`${page}.png`, "-fuzz", "25%", "-fill", "white", "+opaque", "#ff0000", "-trim", "-format", "%w %h", "info:"], {
+          encoding: "utf8",
+        });
+        const [width, height] = box.trim().split(" ").map(Number);
+        expect(width / height, box).toBeCloseTo(4, 0);
+        expect(width, box).toBeGreaterThan(178 * MM - 4);
+      } finally {
+        await window.dispose();
+      }
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
   });
 });

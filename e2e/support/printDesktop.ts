@@ -61,30 +61,43 @@ export async function nextJob(before: string[], timeoutMs = 60_000): Promise<str
   }
 }
 
-/** Opens a window showing one tab with `markdown`, in the given theme. */
-export async function openWindow(markdown: string, options: { theme?: string; mode?: string; env?: Record<string, string> } = {}) {
+// Notes the host's print reports in the page.
+const WATCH_REPORTS = `
+  window.__finished = [];
+  window.__afterprint = 0;
+  window.addEventListener("ondel-print-finished", (e) => window.__finished.push(e.detail));
+  window.addEventListener("afterprint", () => { window.__afterprint += 1; });
+  return true;`;
+
+export interface ShownDocument {
+  theme?: string;
+  mode?: "rich" | "source";
+}
+
+/** Replaces the window's tabs with one tab holding `markdown` and reloads the page, which then notes the print reports. */
+export async function showDocument(app: DesktopApp, markdown: string, options: ShownDocument = {}) {
   const record = {
     version: 1,
     theme: options.theme ?? "light",
     activeIndex: 0,
     tabs: [{ id: "paper", path: null, markdown, savedMarkdown: markdown, mode: options.mode ?? "rich" }],
   };
-  const app = await launchDesktop({ env: options.env });
-  await app.waitForShown();
-  // Written at unload, after the page has stored its own session.
+  // Written at unload, after the page has stored its own session; the mark tells the old page from the new one.
   await app.evaluate(`
+    window.__leaving = true;
     window.addEventListener("unload", () => localStorage.setItem("ondel.session.v1", ${JSON.stringify(JSON.stringify(record))}));
     setTimeout(() => location.reload(), 0);
     return true;`);
   const surface = JSON.stringify(options.mode === "source" ? ".source-editor" : ".ProseMirror");
-  await app.waitFor(`return document.readyState === "complete" && !window.__reloaded && !!document.querySelector(${surface})`, 60_000);
-  await app.evaluate(`
-    window.__reloaded = true;
-    window.__finished = [];
-    window.__afterprint = 0;
-    window.addEventListener("ondel-print-finished", (e) => window.__finished.push(e.detail));
-    window.addEventListener("afterprint", () => { window.__afterprint += 1; });
-    return true;`);
+  await app.waitFor(`return document.readyState === "complete" && !window.__leaving && !!document.querySelector(${surface})`, 60_000);
+  await app.evaluate(WATCH_REPORTS);
+}
+
+/** Opens a window showing one tab with `markdown`, in the given theme. */
+export async function openWindow(markdown: string, options: ShownDocument & { env?: Record<string, string> } = {}) {
+  const app = await launchDesktop({ env: options.env });
+  await app.waitForShown();
+  await showDocument(app, markdown, options);
   return app;
 }
 
