@@ -3,7 +3,7 @@
 // Lumora (its test build, which reports its moments on its control pipe) next to a bare GTK +
 // WebKitGTK window that loads a one-line page from a custom scheme and is shown by that page's
 // script, measured in the same run, alternating, each run with a fresh profile:
-//   - cold start to window shown, and to ready (Lumora: its title set by the page; the bare
+//   - cold start to window shown, and to ready (Lumora: its tab's title set by the page; the bare
 //     window: its page loaded); for Lumora also to its formatted editor taking input (asked
 //     through the control pipe once the title is set);
 //   - then, once both have sat still for a while, the CPU each process uses over the idle
@@ -179,7 +179,8 @@ const lumoraMarkers = {
   created: (line) => line.includes('"event":"ready"'),
   shown: (line) => line.includes('"event":"shown"'),
   loaded: (line) => line.includes('"event":"loaded"'),
-  ready: (line) => line.includes('"event":"title"') && line.includes("Lumora"),
+  // The page sets the bare "Lumora" before its tabs are back; ready is the tab's title.
+  ready: (line) => line.includes('"event":"title"') && line.includes("\u2014 Lumora"),
 };
 const results = { lumora: [], bare: [] };
 // One warm-up each, so the disk cache is equally warm for both.

@@ -37,7 +37,7 @@ const now = (page: Page) => page.evaluate(() => document.documentElement.getAttr
 const bodyColour = (page: Page) => page.evaluate(() => getComputedStyle(document.body).backgroundColor);
 
 describe("built page", () => {
-  it("keeps both start-up scripts inline and loads one module bundle and one style sheet from /assets/", async () => {
+  it("keeps both start-up scripts inline and loads one module bundle (with its loader) and one style sheet from /assets/", async () => {
     // The page as served, before any of its scripts has added to it.
     const page = await h.newPage();
     const html = await (await fetch(h.baseUrl + "/")).text();
@@ -52,7 +52,7 @@ describe("built page", () => {
         if (el.tagName === "LINK") {
           const l = el as HTMLLinkElement;
           const href = l.getAttribute("href")!;
-          return `${l.rel} ${l.rel === "stylesheet" ? `${l.crossOrigin} ${href.split("/")[1]}` : href}`;
+          return `${l.rel} ${l.rel === "icon" ? href : `${l.crossOrigin} ${href.split("/")[1]}`}`;
         }
         if (el.tagName === "META" && el.getAttribute("http-equiv")) return `meta ${el.getAttribute("http-equiv")}`;
         return el.tagName.toLowerCase();
@@ -67,6 +67,8 @@ describe("built page", () => {
       "inline-script",
       "style",
       "module anonymous assets",
+      // The loader of the application's chunks, which the entry imports.
+      "modulepreload anonymous assets",
       "stylesheet anonymous assets",
     ]);
     const body = await page.evaluate((text) => {

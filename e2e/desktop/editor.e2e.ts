@@ -1,5 +1,5 @@
 // The formatted editor in the real desktop window: local images come from disk through the
-// host, and diagrams draw.
+// host, and diagrams and math draw (their renderers are fetched when a document first needs them).
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -46,7 +46,8 @@ describe("a saved document in the formatted view", () => {
     writeFileSync(
       doc,
       "# Trip\n\nA photo in the text: ![dot](pics/dot.png) and one missing ![gone](pics/none.png).\n\n" +
-        "```mermaid\nflowchart LR\n    Harbour --> Lighthouse\n```\n",
+        "```mermaid\nflowchart LR\n    Harbour --> Lighthouse\n```\n\n" +
+        "The swell grows as $h^2 + k$ and sums to\n\n$$\n\\sum_{i=1}^{n} i\n$$\n",
     );
     app = await launchWithDocument(doc, readFileSync(doc, "utf8"));
     await app.waitForShown();
@@ -78,6 +79,16 @@ describe("a saved document in the formatted view", () => {
       30_000,
     );
     expect(text).toContain("Lighthouse");
+  });
+
+  it("draws inline math and a math block's preview in the window", async () => {
+    const drawn = await app.waitFor<{ inline: string; block: boolean }>(
+      `const inline = document.querySelector('.ProseMirror [data-type="math_inline"] .katex annotation');
+       const block = document.querySelector(".milkdown-code-block .preview .katex-display");
+       return inline && block ? { inline: inline.textContent, block: true } : null;`,
+      30_000,
+    );
+    expect(drawn).toEqual({ inline: "h^2 + k", block: true });
   });
 
   it("lets the window's engine lay out every block (skipping far ones made it far slower)", async () => {

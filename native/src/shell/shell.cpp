@@ -5,6 +5,7 @@
 #include <future>
 #include <utility>
 
+#include "app/painting.h"
 #include "app/spell_languages.h"
 #include "channel/channel_key.h"
 #include "channel/channel_message.h"
@@ -292,6 +293,8 @@ void ShellImpl::create_window() {
   WebKitSettings* web_settings = webkit_settings_new();
   webkit_settings_set_enable_html5_local_storage(web_settings, TRUE);
   webkit_settings_set_javascript_can_open_windows_automatically(web_settings, FALSE);
+  if (!app::paints_on_gpu("/dev", g_getenv("LIBGL_ALWAYS_SOFTWARE")))
+    webkit_settings_set_hardware_acceleration_policy(web_settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(), "user-content-manager",
                                        content_manager_.get(), "settings", web_settings, nullptr));
   g_object_unref(web_settings);
