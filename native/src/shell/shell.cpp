@@ -153,10 +153,10 @@ MessageContextScope::MessageContextScope(JSCContext* context) : previous_(g_mess
 MessageContextScope::~MessageContextScope() { g_message_context = previous_; }
 JSCContext* MessageContextScope::current() { return g_message_context; }
 
-Reply::Reply(WebKitScriptMessageReply* reply, WebKitWebView* view)
-    : reply_(webkit_script_message_reply_ref(reply)), view_(view ? WEBKIT_WEB_VIEW(g_object_ref(view)) : nullptr) {}
+Reply::Reply(WebKitScriptMessageReply* reply, ShellImpl& shell)
+    : reply_(webkit_script_message_reply_ref(reply)), shell_(&shell) {}
 
-Reply::Reply(Reply&& other) noexcept : reply_(other.reply_), view_(std::move(other.view_)) { other.reply_ = nullptr; }
+Reply::Reply(Reply&& other) noexcept : reply_(std::exchange(other.reply_, nullptr)), shell_(other.shell_) {}
 
 Reply::~Reply() {
   // Every call is answered exactly once, even by a path that forgot to.
@@ -171,7 +171,8 @@ void Reply::send(const std::string& text) {
     webkit_script_message_reply_unref(reply);
     return;
   }
-  if (!view_) {
+  WebKitWebView* view = shell_->web_view();
+  if (!view) {
     // No page to ask: the answer cannot reach one either.
     webkit_script_message_reply_return_error_message(reply, "The window is gone");
     webkit_script_message_reply_unref(reply);
@@ -179,7 +180,7 @@ void Reply::send(const std::string& text) {
   }
   const char probe[] = "0";
   webkit_web_view_evaluate_javascript(
-      view_.get(), probe, sizeof probe - 1, nullptr, nullptr, nullptr,
+      view, probe, sizeof probe - 1, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<LateAnswer> late(static_cast<LateAnswer*>(data));
         GError* raw = nullptr;
@@ -367,7 +368,7 @@ void ShellImpl::serve(WebKitURISchemeRequest* request) {
 
 void ShellImpl::handle_message(JSCValue* value, WebKitScriptMessageReply* raw_reply) {
   MessageContextScope scope(jsc_value_get_context(value));
-  Reply reply(raw_reply, view_);
+  Reply reply(raw_reply, *this);
   if (!jsc_value_is_string(value)) return reply.error(std::string(channel::kMalformedCall));
   g_char_ptr text(jsc_value_to_string(value));
   auto parsed = channel::parse_channel_message(text ? text.get() : "", channel_key_);

@@ -20,6 +20,8 @@
 
 namespace lumora::shell {
 
+class ShellImpl;
+
 // Answers one page call exactly once, at once or later (a dialog's answer).
 //
 // The engine makes every script-message value in one JSC context of its own, which it drops
@@ -30,7 +32,7 @@ namespace lumora::shell {
 // one the engine hands the result of a script it has just run in the page.
 class Reply {
  public:
-  Reply(WebKitScriptMessageReply* reply, WebKitWebView* view);
+  Reply(WebKitScriptMessageReply* reply, ShellImpl& shell);
   Reply(Reply&&) noexcept;
   Reply& operator=(Reply&&) = delete;
   ~Reply();
@@ -40,7 +42,7 @@ class Reply {
  private:
   void send(const std::string& text);
   WebKitScriptMessageReply* reply_;
-  g_object_ptr<WebKitWebView> view_;
+  ShellImpl* shell_;
 };
 
 // While a script message is being handled: the engine's context of that message, which the
@@ -58,7 +60,6 @@ class MessageContextScope {
   JSCContext* previous_;
 };
 
-class ShellImpl;
 using PluginCommand = std::function<void(ShellImpl&, const nlohmann::json& args, Reply reply)>;
 
 // The plugin commands this shell answers, by command key.
