@@ -128,6 +128,51 @@ describe("a long clean document beside an edited tab", () => {
   }, 150_000);
 });
 
+describe("an edited long file", () => {
+  it("comes back with its edit after an ordinary close: its saved text is read again from disk", async () => {
+    const dataHome = join(scratch, "edited-long-profile");
+    const long = join(scratch, "edited-long.md");
+    // As above: a seeded session opens the file in the source view, grown to 3 MB on disk.
+    writeFileSync(long, "short\n");
+    const seeding = await start(dataHome);
+    await seedStoredRecord(seeding, SESSION_KEY, {
+      version: 1,
+      theme: "light",
+      activeIndex: 0,
+      tabs: [{ id: "long", path: long, markdown: "short\n", savedMarkdown: "short\n", mode: "source" }],
+    });
+    expect(await seeding.close()).toBe(0);
+    const paragraph = "A paragraph of a long file that is edited and closed without saving.\n\n";
+    const text = paragraph.repeat(Math.ceil(3_000_000 / paragraph.length));
+    writeFileSync(long, text);
+
+    const first = await start(dataHome);
+    await first.waitFor(`return document.querySelector("[data-testid=source-editor]")?.value.length === ${text.length}`, 60_000);
+    // Typed at the end (as a paste would put it: each key in a text this long takes seconds).
+    await first.evaluate(`
+      const area = document.querySelector("[data-testid=source-editor]");
+      const setter = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set;
+      setter.call(area, area.value + "the last words");
+      area.dispatchEvent(new InputEvent("input", { bubbles: true, inputType: "insertFromPaste" }));
+      return true;`);
+    await first.waitFor(`return document.title.includes("\u2022")`, 60_000);
+    // Closed at once, the record written by the close itself; the question is answered.
+    first.close(60_000).catch(() => undefined);
+    const quit = `[...document.querySelectorAll("[role=dialog] button")].find((b) => b.textContent === "Quit without saving")`;
+    await first.waitFor(`return !!${quit}`, 60_000);
+    expect(await first.evaluate(`return document.querySelector("[data-testid=not-kept]")?.textContent ?? null`)).toBeNull();
+    await first.evaluate(`${quit}.click(); return true;`);
+    expect(await first.exited(60_000)).toBe(0);
+
+    const second = await start(dataHome);
+    await second.waitFor(`return document.querySelector("[data-testid=source-editor]")?.value.length > 3000000`, 60_000);
+    expect(await tabsOf(second)).toEqual([{ title: "edited-long", dirty: true }]);
+    expect(await second.evaluate(`return document.querySelector("[data-testid=source-editor]").value === ${JSON.stringify(text)} + "the last words"`)).toBe(
+      true,
+    );
+  }, 240_000);
+});
+
 describe("a session too large for the web view's storage", () => {
   it("says so for as long as unsaved changes cannot be kept", async () => {
     const app = await start();

@@ -153,6 +153,9 @@ describe("desktop shell", () => {
       await app.waitFor(`return document.querySelector(".pathlabel")?.textContent === ${JSON.stringify(file)}`);
       expect(await app.evaluate("return window.veil.splice(0)")).toEqual(["true+veil", "false"]);
       expect(await app.evaluate(`return document.querySelector(".tab[aria-selected=true]").title`)).toBe("Dropped notes");
+      // The drop opens a tab and no window besides the main one.
+      expect(await app.windows()).toEqual([String((await app.state()).xid)]);
+      await expect(app.dialogKey("Escape")).rejects.toThrow("no dialog of the program is open");
 
       // The same file again activates its tab instead of opening a second one.
       await app.evaluate(`document.querySelector(".tab").click(); return true;`);

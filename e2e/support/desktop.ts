@@ -84,6 +84,10 @@ export interface DesktopApp {
    *  them there; with `drop: false` the drag turns back and is released outside instead. */
   dragFiles(paths: string[], x: number, y: number, options?: { drop?: boolean }): Promise<void>;
   type(text: string): Promise<void>;
+  /** X ids of the program's shown windows that a window manager would manage: the main window
+   *  and its dialogs. GTK's own helpers are left out: a drop leaves its 1 x 1 override-redirect
+   *  window for fetching dragged data mapped off screen. */
+  windows(): Promise<string[]>;
   /** Sends a key to the program's open dialog (message or file chooser), e.g. "Return", "Escape". */
   dialogKey(combo: string): Promise<void>;
   key(combo: string): Promise<void>;
@@ -305,13 +309,20 @@ export async function launchDesktop(options: LaunchOptions = {}): Promise<Deskto
       xdo("windowfocus", "--sync", String(s.xid));
       xdo("type", "--delay", "20", text);
     },
+    windows: async () => {
+      // Only this process's windows: other runs may have windows on the same display.
+      const found = spawnSync("xdotool", ["search", "--onlyvisible", "--pid", String(proc.pid)], { env, encoding: "utf8" });
+      return found.stdout.split("\n").filter((id) => {
+        if (!id) return false;
+        const info = spawnSync("xwininfo", ["-id", id], { env, encoding: "utf8" }).stdout;
+        return /Override Redirect State: no/.test(info);
+      });
+    },
     dialogKey: async (combo) => {
       const main = String((await app.state()).xid);
       const deadline = Date.now() + 10_000;
       for (;;) {
-        // Only this process's windows: other runs may have windows on the same display.
-        const found = spawnSync("xdotool", ["search", "--onlyvisible", "--pid", String(proc.pid)], { env, encoding: "utf8" });
-        const dialog = found.stdout.split("\n").find((id) => id && id !== main);
+        const dialog = (await app.windows()).find((id) => id !== main);
         if (dialog) {
           xdo("windowfocus", "--sync", dialog);
           xdo("key", combo);

@@ -154,6 +154,48 @@ describe("serializeSession and storage", () => {
     expect(odd.tabs.map((t) => [t.markdown, t.savedMarkdown, t.kept])).toEqual([["ma", "ma", undefined], ["mb", "s", undefined]]);
   });
 
+  it("stores an edited long file's text without its saved text, which the restore reads from disk", async () => {
+    const long = "s".repeat(CLEAN_FILE_TEXT_ROOM + 1);
+    const tabsOf = (...edits: [string, string][]) => ({
+      tabs: edits.map(([id, markdown]) => createTab({ id, path: `/n/${id}.md`, markdown, savedMarkdown: long })),
+      activeId: null,
+      theme: "system" as const,
+    });
+    const state = tabsOf(["same", long + "typed"], ["now-saved", long + "saved elsewhere"], ["gone", long + "kept"], ["emptied", ""]);
+    const rec = serializeSession(state, (path) => path.startsWith("/"));
+    expect(rec.tabs.map((t) => [t.markdown.length - long.length, t.savedMarkdown, t.kept])).toEqual([
+      [5, "", "saved-file"],
+      [15, "", "saved-file"],
+      [4, "", "saved-file"],
+      [-long.length, "", "saved-file"],
+    ]);
+    // Where no file is read again, and for a saved text within the room, both texts are stored.
+    const short = { ...state, tabs: [createTab({ path: "/n/a.md", markdown: "typed", savedMarkdown: "old" })] };
+    for (const [stored, saved] of [[serializeSession(state).tabs[0], long], [serializeSession(short, () => true).tabs[0], "old"]] as const) {
+      expect([stored.savedMarkdown === saved, stored.kept]).toEqual([true, undefined]);
+    }
+
+    const files = { "/n/same.md": long, "/n/now-saved.md": long + "saved elsewhere", "/n/emptied.md": long };
+    const r = await restoreSession({
+      record: parseSession(JSON.stringify(rec)),
+      desktop: true,
+      readFile: async (path) => {
+        if (path in files) return files[path as keyof typeof files];
+        throw "No such file or directory (os error 2)";
+      },
+      isAbsolute: (p) => p.startsWith("/"),
+      newTab: () => createTab(),
+    });
+    expect(r.tabs.map((t) => [t.id, t.markdown.slice(long.length), t.savedMarkdown.slice(long.length), t.markdown === t.savedMarkdown])).toEqual([
+      ["same", "typed", "", false],
+      ["now-saved", "saved elsewhere", "saved elsewhere", true],
+      ["gone", "kept", "kept\0", false],
+      ["emptied", "", "", false],
+    ]);
+    expect(r.tabs[3].markdown).toBe("");
+    expect(r.missing).toEqual(["/n/gone.md"]);
+  });
+
   it("stores activeIndex 0 when no tab is active", () => {
     expect(serializeSession({ tabs, activeId: null, theme: "system" }).activeIndex).toBe(0);
   });

@@ -1,7 +1,7 @@
 // The open tabs, their texts and the theme, kept in local storage between runs. WebKitGTK gives
 // the page 5 MiB there, a character taking one byte or, in a text with any character beyond
 // U+00FF, two: about 2.6 million characters. Unsaved text is what the record is for, so a clean
-// tab's text is stored once, and the texts of long clean files, which the restore reads again
+// tab's text is stored once, and the texts of long files as saved, which the restore reads again
 // from disk anyway, not at all.
 import { pageStorage, type PageStorage } from "../pageStorage";
 import { isDirty, isEditorMode, type DocumentTab, type EditorMode, type EditorState } from "./editorReducer";
@@ -16,11 +16,12 @@ export interface SessionTab {
   savedMarkdown: string;
   mode: EditorMode;
   /**
-   * How a clean tab's text is stored: "once" as `markdown` (`savedMarkdown` is written empty and
-   * read as `markdown`); "file" not at all (both empty), being the text of the file at `path`.
-   * Absent: both texts as they are. Parsed records hold only "file".
+   * How a tab's texts are stored: "once", a clean tab's, as `markdown` (`savedMarkdown` is written
+   * empty and read as `markdown`); "file" not at all (both empty), being the text of the file at
+   * `path`; "saved-file", an edited tab's, with `markdown` only, `savedMarkdown` being the text of
+   * the file at `path`. Absent: both texts as they are. Parsed records hold only the last two.
    */
-  kept?: "once" | "file";
+  kept?: "once" | "file" | "saved-file";
 }
 
 /**
@@ -65,6 +66,9 @@ export function parseSession(text: string | null | undefined): SessionRecord | n
   if (record.version !== 1 || !Array.isArray(record.tabs)) return null;
   const tabs = record.tabs.filter(isStoredTab).map((t): SessionTab => {
     if (t.kept === "file" && t.path !== null) return { id: t.id, path: t.path, markdown: "", savedMarkdown: "", mode: t.mode, kept: "file" };
+    if (t.kept === "saved-file" && t.path !== null) {
+      return { id: t.id, path: t.path, markdown: t.markdown, savedMarkdown: "", mode: t.mode, kept: "saved-file" };
+    }
     const savedMarkdown = t.kept === "once" ? t.markdown : t.savedMarkdown;
     return { id: t.id, path: t.path, markdown: t.markdown, savedMarkdown, mode: t.mode };
   });
@@ -79,7 +83,9 @@ export function parseSession(text: string | null | undefined): SessionRecord | n
 /**
  * The record of the store's tabs. A clean tab's text is written once; a clean tab whose file the
  * restore reads again (`readsAgain`: a desktop file by absolute path) is written without its text
- * once the texts of such files before it have used up `CLEAN_FILE_TEXT_ROOM`.
+ * once the texts of such files before it have used up `CLEAN_FILE_TEXT_ROOM`. An edited tab of
+ * such a file whose saved text is longer than that room is written without its saved text: an
+ * edited long file would otherwise need twice its length, which the storage refuses at 3 MB.
  */
 export function serializeSession(
   state: Pick<EditorState, "tabs" | "activeId" | "theme">,
@@ -93,7 +99,10 @@ export function serializeSession(
     activeIndex: active < 0 ? 0 : active,
     tabs: state.tabs.map((tab: DocumentTab): SessionTab => {
       const stored: SessionTab = { id: tab.id, path: tab.path, markdown: tab.markdown, savedMarkdown: tab.savedMarkdown, mode: tab.mode };
-      if (isDirty(tab)) return stored;
+      if (isDirty(tab)) {
+        if (tab.path === null || tab.savedMarkdown.length <= CLEAN_FILE_TEXT_ROOM || !readsAgain(tab.path)) return stored;
+        return { ...stored, savedMarkdown: "", kept: "saved-file" };
+      }
       if (tab.path !== null && readsAgain(tab.path)) {
         // An empty text has nothing to bring back: its tab is the file's, whatever becomes of it.
         if (tab.markdown === "" || tab.markdown.length > room) return { ...stored, markdown: "", savedMarkdown: "", kept: "file" };
@@ -149,7 +158,9 @@ export interface RestoreOptions {
 
 /**
  * The tabs to put back: clean desktop files are read again one at a time (their current text
- * wins); a failed read keeps the stored text and marks the tab unsaved with a trailing U+0000.
+ * wins), and so are the files of edited tabs stored without their saved text (the file's text
+ * becomes the saved one); a failed read keeps the stored text and marks the tab unsaved with a
+ * trailing U+0000.
  * A tab stored without its text has nothing to keep: after a failed read it comes back clean and
  * empty with its path, so that it is kept that way and read again at the next start.
  */
@@ -161,7 +172,10 @@ export function restoreSession(options: RestoreOptions): RestoredSession | Promi
     return { tabs: [tab], activeId: tab.id, theme, missing: [], unread: [] };
   }
   const needsRead = (stored: SessionTab) =>
-    desktop && !!stored.path && isAbsolute(stored.path) && (stored.kept === "file" || stored.markdown === stored.savedMarkdown);
+    desktop &&
+    !!stored.path &&
+    isAbsolute(stored.path) &&
+    (stored.kept === "file" || stored.kept === "saved-file" || stored.markdown === stored.savedMarkdown);
   // Without a file to read, the tabs come back in the same pass, before the first paint of the tabs.
   if (!record.tabs.some(needsRead)) return finishRestore(record, record.tabs.map(storedTab), [], []);
   return readAndRestore(record, needsRead, options.readFile);
@@ -183,7 +197,9 @@ async function readAndRestore(
     const tab = storedTab(stored);
     if (needsRead(stored)) {
       try {
-        tab.markdown = tab.savedMarkdown = await readFile(stored.path!);
+        const text = await readFile(stored.path!);
+        tab.savedMarkdown = text;
+        if (stored.kept !== "saved-file") tab.markdown = text;
       } catch {
         if (stored.kept === "file") {
           unread.push(stored.path!);
