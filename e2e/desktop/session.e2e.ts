@@ -32,6 +32,16 @@ const tabsOf = (app: DesktopApp) =>
 
 const statusText = `return document.querySelector("[role=status]")?.textContent ?? ""`;
 
+// Puts the value of the script expression `value` (where `area` is the source editor) into the
+// source editor, as a paste would: typing into a text of millions of characters takes seconds a key.
+const pasteInto = (app: DesktopApp, value: string) =>
+  app.evaluate(`
+    const area = document.querySelector("[data-testid=source-editor]");
+    const setter = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set;
+    setter.call(area, ${value});
+    area.dispatchEvent(new InputEvent("input", { bubbles: true, inputType: "insertFromPaste" }));
+    return true;`);
+
 describe("restart", () => {
   it("re-reads clean tabs from disk and keeps a deleted file's text unsaved", async () => {
     const dataHome = join(scratch, "profile");
@@ -148,13 +158,7 @@ describe("an edited long file", () => {
 
     const first = await start(dataHome);
     await first.waitFor(`return document.querySelector("[data-testid=source-editor]")?.value.length === ${text.length}`, 60_000);
-    // Typed at the end (as a paste would put it: each key in a text this long takes seconds).
-    await first.evaluate(`
-      const area = document.querySelector("[data-testid=source-editor]");
-      const setter = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set;
-      setter.call(area, area.value + "the last words");
-      area.dispatchEvent(new InputEvent("input", { bubbles: true, inputType: "insertFromPaste" }));
-      return true;`);
+    await pasteInto(first, `area.value + "the last words"`);
     await first.waitFor(`return document.title.includes("\u2022")`, 60_000);
     // Closed at once, the record written by the close itself; the question is answered.
     first.close(60_000).catch(() => undefined);
@@ -176,15 +180,9 @@ describe("an edited long file", () => {
 describe("a session too large for the web view's storage", () => {
   it("says so for as long as unsaved changes cannot be kept", async () => {
     const app = await start();
-    // Puts `count` times 12 characters into the source editor, as a paste would. The web view's
-    // storage holds 5 MiB, and a text with a character beyond U+00FF takes two bytes a character.
-    const paste = (count: number, tail: string) =>
-      app.evaluate(`
-        const area = document.querySelector("[data-testid=source-editor]");
-        const setter = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set;
-        setter.call(area, "lorem ipsum\u2014".repeat(${count}) + ${JSON.stringify(tail)});
-        area.dispatchEvent(new InputEvent("input", { bubbles: true, inputType: "insertFromPaste" }));
-        return true;`);
+    // Puts `count` times 12 characters into the source editor. The web view's storage holds
+    // 5 MiB, and a text with a character beyond U+00FF takes two bytes a character.
+    const paste = (count: number, tail: string) => pasteInto(app, `"lorem ipsum\u2014".repeat(${count}) + ${JSON.stringify(tail)}`);
     await app.key("ctrl+slash");
     await app.waitFor(`return document.querySelector("[data-testid=source-editor]") !== null`);
     await paste(50_000, "first");
