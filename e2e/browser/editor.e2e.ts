@@ -205,11 +205,23 @@ describe("editing", () => {
     expect(await page.evaluate(() => document.activeElement?.className)).toBe("mermaid-source");
 
     await page.keyboard.press("Control+End");
+    // Both moments are taken in the page: the test's own latency must not shorten the delay seen.
+    await page.evaluate(() => {
+      const times = { typed: 0, committed: 0 };
+      (window as unknown as { commitTimes: typeof times }).commitTimes = times;
+      document.querySelector(".mermaid-source")!.addEventListener("input", () => (times.typed = performance.now()));
+      const watch = setInterval(() => {
+        const { editorTest } = window as unknown as { editorTest: { state(): PageState } };
+        if (!editorTest.state().tab.markdown.includes("Carrot")) return;
+        times.committed = performance.now();
+        clearInterval(watch);
+      }, 5);
+    });
     await page.keyboard.type("\n    B --> Carrot");
-    const typedAt = Date.now();
     expect((await state(page)).tab.markdown).not.toContain("Carrot");
     await expect.poll(async () => (await state(page)).tab.markdown, { interval: 20 }).toContain("B --> Carrot");
-    expect(Date.now() - typedAt).toBeGreaterThanOrEqual(240);
+    const times = await page.evaluate(() => (window as unknown as { commitTimes: { typed: number; committed: number } }).commitTimes);
+    expect(times.committed - times.typed).toBeGreaterThanOrEqual(245);
     expect(await page.locator(".mermaid-figure svg").textContent()).not.toContain("Carrot");
 
     await page.locator(".ProseMirror p", { hasText: "After" }).click();
