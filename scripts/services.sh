@@ -8,7 +8,9 @@ start_xvfb() {
   local n
   for n in $(seq 140 199); do
     [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1280x860x24 -nolisten tcp >/dev/null 2>&1 &
+    # -noreset: by default the server resets when its last client leaves, and a window starting
+    # in that moment is refused; the tests start and end one window after another.
+    Xvfb ":$n" -screen 0 1280x860x24 -nolisten tcp -noreset >"$LUMORA_SERVICES/xvfb.log" 2>&1 &
     local pid=$!
     export DISPLAY=":$n"
     for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done

@@ -40,4 +40,9 @@ vitest_layer unit test:unit
 vitest_layer browser test:browser
 vitest_layer desktop test:desktop
 
+# A display that went away explains a run of windows that could not start.
+if [ -s "$services/xvfb.log" ] && grep -qiE "fatal|error|abort" "$services/xvfb.log"; then
+  echo "== Xvfb said"; tail -n 20 "$services/xvfb.log"
+fi
+
 node scripts/summarize.mjs "$results"

@@ -114,7 +114,7 @@ async function ensureDisplay(): Promise<string> {
   for (let tries = 0; tries < 40; tries++) {
     const n = 100 + ((start + tries) % 40);
     if (existsSync(`/tmp/.X${n}-lock`)) continue;
-    const proc = spawn("Xvfb", [`:${n}`, "-screen", "0", "1280x860x24", "-nolisten", "tcp"], { stdio: "ignore" });
+    const proc = spawn("Xvfb", [`:${n}`, "-screen", "0", "1280x860x24", "-nolisten", "tcp", "-noreset"], { stdio: "ignore" });
     for (let i = 0; i < 50; i++) {
       await sleep(100);
       if (spawnSync("xdpyinfo", [], { env: { ...process.env, DISPLAY: `:${n}` } }).status === 0) {
