@@ -39,6 +39,8 @@ export function isLoadingStep(tr: Transaction): boolean {
 // suggest takes about STEP_MS (at least one piece), never more than MAX_BATCH.
 const STEP_MS = 100;
 const MAX_BATCH = 128 * 1024;
+// Conversions and parses share a task up to this long.
+const TASK_MS = 50;
 // A first guess of a step's cost per byte, replaced by what the steps measure.
 const FIRST_MS_PER_BYTE = 12 / 1024;
 
@@ -141,22 +143,24 @@ export class DocumentLoader {
   }
 
   private schedule(): void {
-    // A macrotask per step lets input and painting in between.
+    // A task per insertion lets input and painting in between; the conversions and parses before
+    // it share tasks up to TASK_MS, as each zero-delay timer costs milliseconds when chained (a
+    // message in its place kept key presses out in WebKit for as long as the steps went on).
     this.timer = setTimeout(() => {
       this.timer = null;
-      if (this.stopped) return;
-      this.step();
+      const started = performance.now();
+      while (!this.stopped && !this.step() && performance.now() - started < TASK_MS);
       if (!this.stopped) this.schedule();
     }, 0);
   }
 
-  // One step: convert the next piece, or parse it, or put the parsed pieces in.
-  private step(): void {
+  // One step: convert the next piece, or parse it, or put the parsed pieces in (true).
+  private step(): boolean {
     const remaining = this.next < this.plan.rest.length;
     const batchFull = this.parsedBytes >= Math.min(MAX_BATCH, STEP_MS / this.msPerByte);
     if (remaining && this.kitText === null && !batchFull) {
       this.kitText = pieceKitText(this.plan.rest[this.next]!);
-      return;
+      return false;
     }
     if (this.kitText !== null) {
       const text = this.kitText;
@@ -164,9 +168,10 @@ export class DocumentLoader {
       this.next++;
       this.crepe.editor.action((ctx) => this.parsed.push(ctx.get(parserCtx)(text) as Node));
       this.parsedBytes += text.length;
-      return;
+      return false;
     }
     this.insert();
+    return true;
   }
 
   private insert(): void {
