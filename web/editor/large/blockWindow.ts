@@ -8,8 +8,8 @@
 // spare the decorations, but WebKit matches them by counting siblings: seconds per key.
 //
 // WebKit walks every block it does not display, and lays out every block it does, on each
-// change; there a hidden block gives way to a stand-in without a box (deferredViews.ts), so the
-// page's elements stay a few screens' worth however long the document (see offscreen.ts).
+// change; there a hidden block gives way to a stand-in kept out of the page (deferredViews.ts),
+// so the page's elements stay a few screens' worth however long the document (see offscreen.ts).
 //
 // What is not displayed is out of the engine's reach: its find-in-page and its accessibility
 // tree see the displayed blocks only. Short documents are not windowed at all.

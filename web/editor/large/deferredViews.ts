@@ -13,8 +13,8 @@ import { addTimer } from "@milkdown/kit/utils";
 import { blockHidden } from "./blockWindow";
 import { offscreenBlocks } from "./offscreen";
 
-/** Marks a node view's element that the editor's view never puts into the page. */
-export const OFF_PAGE = "lumoraOffPage";
+/** Marks a node view's element that the editor's view never puts into the page (the kit patch reads it). */
+const OFF_PAGE = "lumoraOffPage";
 
 /**
  * The stand-in of a hidden block until the block is displayed or the window goes off: an empty
