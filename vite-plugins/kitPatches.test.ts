@@ -13,7 +13,7 @@ describe("kit patches", () => {
   it.each(KIT_PATCHES.map((p) => [`${p.package}/${p.file}`, p] as const))("%s still fits the installed package", (_file, patch) => {
     const id = packageFile(patch.package, patch.file);
     const result = applyKitPatches(id, readFileSync(id, "utf8"))!;
-    expect(result.applied).toEqual([patch]);
+    expect(result.applied).toContain(patch);
     expect(result.code).toContain(patch.replace);
     expect(result.code).not.toContain(patch.find);
   });

@@ -50,6 +50,14 @@ export const KIT_PATCHES: KitPatch[] = [
       "            if (dec.from < end && dec.to > start) {",
     reason: "each child's decorations looked through every node decoration of its parent: per key, blocks times decorated blocks",
   },
+  {
+    package: "prosemirror-view",
+    file: "dist/index.js",
+    find: "        let desc = descs[i], childDOM = desc.dom;\n        if (childDOM.parentNode == parentDOM) {",
+    // The view already maps positions past children whose element is not among its own.
+    replace: "        let desc = descs[i], childDOM = desc.dom;\n        if (childDOM.lumoraOffPage)\n            continue;\n        if (childDOM.parentNode == parentDOM) {",
+    reason: "WebKit walks every node of the editor it does not display on each change: stand-ins of blocks far from the screen stay out of the page",
+  },
 ];
 
 function installedVersion(pkg: string): string {

@@ -11,6 +11,11 @@
 // press to the frame after its paint while typing in the middle of the document (p50, p90), and
 // the write-back per keystroke (serialisation and document text, p50, p90). An opening that
 // does not settle within LARGE_CAP_S seconds (default 150) is cut off and shown as "> cap".
+//
+// On a shared machine the figures of one run say little alone. LARGE_BASELINE_BUILD names the
+// build folder an earlier run left (its LARGE_DESKTOP_BUILD, say at an earlier commit): the
+// desktop rows then also run that executable's "after" as "base", in turns with this one's, and
+// print this one's figures over it. LARGE_ROUNDS repeats every row in turns (default 1).
 import { afterAll, beforeAll, it } from "vitest";
 import { spawnSync } from "node:child_process";
 import { rmSync } from "node:fs";
@@ -26,6 +31,8 @@ const KINDS = (process.env.LARGE_KINDS ?? "bare,before,after").split(",");
 const ENGINES = (process.env.LARGE_ENGINES ?? "chromium,desktop").split(",");
 const CAP_MS = Number(process.env.LARGE_CAP_S ?? 150) * 1000;
 const KEYS = Number(process.env.LARGE_KEYS ?? 40);
+const BASELINE_BUILD = process.env.LARGE_BASELINE_BUILD;
+const ROUNDS = Number(process.env.LARGE_ROUNDS ?? 1);
 
 interface Row {
   kind: string;
@@ -124,15 +131,25 @@ function print(engine: string, bytes: number, rows: Row[]) {
       ].join("  "),
     );
   }
-  const base = rows.find((r) => r.kind === "bare");
+  const ratio = (a: number | null | undefined, b: number | null | undefined) => (a && b ? (a / b).toFixed(2) : "-");
+  const bare = rows.find((r) => r.kind === "bare");
   for (const r of rows) {
-    if (r === base || !base?.open?.settled || !r.open?.settled) continue;
-    const ratio = (a: number | null | undefined, b: number | null | undefined) => (a && b ? (a / b).toFixed(2) : "-");
+    if (r === bare || r.kind === "base" || !bare?.open?.settled || !r.open?.settled) continue;
     console.log(
-      `  ${r.kind}/bare: first screen ${ratio(r.open.firstScreen, base.open.firstScreen)}, settled ${ratio(r.open.settled, base.open.settled)}, ` +
-        `typing p90 ${ratio(percentile(r.keys, 0.9), percentile(base.keys, 0.9))}, write-back p50 ${ratio(percentile(r.writes, 0.5), percentile(base.writes, 0.5))}`,
+      `  ${r.kind}/bare: first screen ${ratio(r.open.firstScreen, bare.open.firstScreen)}, settled ${ratio(r.open.settled, bare.open.settled)}, ` +
+        `typing p90 ${ratio(percentile(r.keys, 0.9), percentile(bare.keys, 0.9))}, write-back p50 ${ratio(percentile(r.writes, 0.5), percentile(bare.writes, 0.5))}`,
     );
   }
+  // Each "after" over the "base" run just before it.
+  rows.forEach((r, i) => {
+    const base = rows.slice(0, i).reverse().find((b) => b.kind === "base");
+    if (r.kind !== "after" || !base?.open || !r.open) return;
+    const settled = (x: Row) => (x.capped ? null : x.open?.settled);
+    console.log(
+      `  after/base: first screen ${ratio(r.open.firstScreen, base.open!.firstScreen)}, settled ${ratio(settled(r), settled(base))}, ` +
+        `longest task ${ratio(r.open.longest, base.open!.longest)}, typing p90 ${ratio(percentile(r.keys, 0.9), percentile(base.keys, 0.9))}`,
+    );
+  });
 }
 
 let dist: string;
@@ -149,7 +166,7 @@ it.runIf(ENGINES.includes("chromium"))("Chromium", async () => {
   try {
     for (const bytes of SIZES) {
       const rows: Row[] = [];
-      for (const kind of KINDS) {
+      for (const kind of Array.from({ length: ROUNDS }, () => KINDS).flat()) {
         const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
         const page: Page = await context.newPage();
         await page.goto(server.url + "/", { waitUntil: "load" });
@@ -191,10 +208,15 @@ it.runIf(ENGINES.includes("desktop"))("desktop window", async () => {
     if (r.status !== 0) throw new Error(`cmake ${args.join(" ")} failed:\n${r.stdout}\n${r.stderr}`);
   }
   const executable = path.join(build, "lumora-automation");
+  const runs = KINDS.flatMap((kind) => [
+    ...(kind === "after" && BASELINE_BUILD ? [{ kind: "base", executable: path.join(BASELINE_BUILD, "lumora-automation") }] : []),
+    { kind, executable },
+  ]);
   for (const bytes of SIZES) {
     const rows: Row[] = [];
-    for (const kind of KINDS) {
-      const app: DesktopApp = await launchDesktop({ executable });
+    for (const run of Array.from({ length: ROUNDS }, () => runs).flat()) {
+      const kind = run.kind === "base" ? "after" : run.kind;
+      const app: DesktopApp = await launchDesktop({ executable: run.executable });
       const session: Session = {
         evaluate: async (expression, ms) => {
           const r = await within(app.evaluate(`return ${expression};`), ms);
@@ -207,10 +229,10 @@ it.runIf(ENGINES.includes("desktop"))("desktop window", async () => {
       try {
         await app.waitForShown(30_000);
         await app.waitFor("return !!window.largeBench", 30_000);
-        rows.push(await measure(session, kind, bytes));
+        rows.push({ ...(await measure(session, kind, bytes)), kind: run.kind });
       } catch (e) {
-        rows.push({ kind, open: null, capped: false, keys: [], writes: [] });
-        console.log(`desktop ${kind} ${bytes}: ${String(e)}`);
+        rows.push({ kind: run.kind, open: null, capped: false, keys: [], writes: [] });
+        console.log(`desktop ${run.kind} ${bytes}: ${String(e)}`);
       } finally {
         await session.dispose();
       }

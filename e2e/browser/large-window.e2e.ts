@@ -1,6 +1,6 @@
-// A long document displays only the blocks near the screen and the selection's blocks; the
-// rest stand in as spacers (Chromium) or as empty blocks of their estimated height (WebKit, here
-// asked for by its user agent). What the screen shows, where the caret types, what the
+// A long document displays only the blocks near the screen and the selection's blocks; spacers
+// stand for the rest, which are hidden elements (Chromium) or, in WebKit (here asked for by its
+// user agent), kept out of the page once out of the window. What the screen shows, where the caret types, what the
 // document's ends and a wide selection do, and what prints must be as if every block were
 // displayed.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
@@ -49,13 +49,25 @@ const frames = (n: number) =>
     n,
   );
 
-/** How many of the editor's top-level blocks are built and laid out, and how many there are. */
+type ChildView = { node?: unknown; dom: Node };
+declare global {
+  interface Node {
+    pmViewDesc?: { children: ChildView[] };
+  }
+}
+
+/**
+ * How many of the editor's top-level blocks are built and laid out, how many there are, and how
+ * many of them have an element in the page (in WebKit, stand-ins are kept out of it).
+ */
 const displayed = () =>
   page.evaluate(() => {
-    // The editor's own block elements, not its widgets (a cursor, say).
-    const blocks = [...document.querySelectorAll<HTMLElement>(".ProseMirror > *")].filter((e) => (e as { pmViewDesc?: { node?: unknown } }).pmViewDesc?.node);
-    const shown = blocks.filter((e) => !e.classList.contains("lumora-unbuilt-block") && e.getClientRects().length > 0);
-    return { shown: shown.length, all: blocks.length };
+    const editor = document.querySelector(".ProseMirror")!;
+    // The editor's own blocks, not its widgets (a cursor, say).
+    const blocks = editor.pmViewDesc!.children.filter((v) => v.node);
+    const elements = blocks.map((v) => v.dom).filter((n): n is HTMLElement => n instanceof HTMLElement && n.parentNode === editor);
+    const shown = elements.filter((e) => !e.classList.contains("lumora-unbuilt-block") && e.getClientRects().length > 0);
+    return { shown: shown.length, all: blocks.length, elements: elements.length };
   });
 
 const standIns = () =>
@@ -64,19 +76,22 @@ const standIns = () =>
     displayed: [...document.querySelectorAll(".ProseMirror > .lumora-unbuilt-block")].filter((e) => e.getClientRects().length > 0).length,
   }));
 
-/** How many top-level blocks stand in for blocks not built yet. */
-const unbuilt = () => page.evaluate(() => document.querySelectorAll(".ProseMirror > .lumora-unbuilt-block").length);
+/** How many top-level blocks stand in for blocks not built yet, in the page or out of it. */
+const unbuilt = () =>
+  page.evaluate(
+    () => document.querySelector(".ProseMirror")!.pmViewDesc!.children.filter((v) => v.dom instanceof HTMLElement && v.dom.classList.contains("lumora-unbuilt-block")).length,
+  );
 
 /**
  * The displayed top-level block at the middle of the screen (or just below it, past a margin),
- * with its top; null when a spacer fills the middle.
+ * by its index among the editor's children, with its top; null when a spacer fills the middle.
  */
 const blockAtMiddle = () =>
   page.evaluate(() => {
     const middle = window.innerHeight / 2;
-    const children = [...document.querySelector(".ProseMirror")!.children];
-    for (const [index, element] of children.entries()) {
-      if (element.getClientRects().length === 0) continue;
+    const children = document.querySelector(".ProseMirror")!.pmViewDesc!.children;
+    for (const [index, { dom: element }] of children.entries()) {
+      if (!(element instanceof HTMLElement) || !element.isConnected || element.getClientRects().length === 0) continue;
       const r = element.getBoundingClientRect();
       if (r.bottom <= middle) continue;
       // A block displayed is built, not a stand-in.
@@ -95,7 +110,7 @@ describe.each([
   ["Chromium", undefined],
   ["WebKit", WEBKIT],
 ])("a long document on screen in %s", (engine, agent) => {
-  const standInsShown = engine === "WebKit";
+  const boxless = engine === "WebKit";
   beforeEach(async () => {
     userAgent = agent;
     await page.emulateMedia({ media: "screen" });
@@ -103,18 +118,18 @@ describe.each([
   });
 
   it("lays out a few screens of blocks, and the screen shows blocks wherever it is scrolled", async () => {
-    const { shown, all } = await displayed();
+    const { shown, all, elements } = await displayed();
     expect(all).toBeGreaterThan(1000);
     expect(shown).toBeLessThan(all / 4);
+    // The engine sees a few screens of elements, not one per block.
+    if (boxless) expect(elements).toBeLessThan(all / 4);
     for (const fraction of [0.5, 0.9, 0.2, 1, 0, 0.65]) {
       await scrollTo(fraction);
       await frames(2);
       expect(await blockAtMiddle(), `at ${fraction}`).not.toBeNull();
-      // Stand-ins are top-level blocks not built, never inside a block; in Chromium never displayed.
-      const found = await standIns();
-      expect(found.nested, `at ${fraction}`).toBe(0);
-      if (standInsShown) expect(found.displayed, `at ${fraction}`).toBeGreaterThan(100);
-      else expect(found.displayed, `at ${fraction}`).toBe(0);
+      // Stand-ins are top-level blocks not built, never inside a block, never displayed.
+      expect(await standIns(), `at ${fraction}`).toEqual({ nested: 0, displayed: 0 });
+      if (boxless) expect((await displayed()).elements, `at ${fraction}`).toBeLessThan(all / 4);
     }
     // At the very end, the document's last block is on screen.
     // The spacers' estimates settle as blocks are measured: a second move to the end reaches it.
@@ -129,8 +144,8 @@ describe.each([
     expect(lastOnScreen).toBe(true);
   });
 
-  // Where stand-ins are displayed, blocks scrolled away give way to them by design.
-  it.runIf(!standInsShown)("keeps the blocks it built: scrolled away and back, the kit's blocks after a table are the same elements", async () => {
+  // In WebKit, blocks scrolled away give way to stand-ins by design.
+  it.runIf(!boxless)("keeps the blocks it built: scrolled away and back, the kit's blocks after a table are the same elements", async () => {
     // The kit's table view turned down updates that changed only the decorations around it, and
     // the editor then built it and every block after it anew. (Plain blocks of equal content may
     // still trade elements, as the editor allows.)
@@ -170,8 +185,8 @@ describe.each([
       await page.evaluate(() => (document.scrollingElement!.scrollTop += 180));
       await frames(2);
       const after = await page.evaluate((index) => {
-        const block = document.querySelector(".ProseMirror")!.children[index];
-        return block && block.getClientRects().length > 0 ? block.getBoundingClientRect().top : null;
+        const block = document.querySelector(".ProseMirror")!.pmViewDesc!.children[index]?.dom;
+        return block instanceof HTMLElement && block.isConnected && block.getClientRects().length > 0 ? block.getBoundingClientRect().top : null;
       }, before!.index);
       expect(after, `step ${step}`).not.toBeNull();
       expect(Math.abs(after! - (before!.top - 180)), `step ${step}`).toBeLessThanOrEqual(1);

@@ -100,9 +100,9 @@ describe("a saved document in the formatted view", () => {
 });
 
 describe("a long document in the formatted view", () => {
-  // The window's engine walks every block it does not display on each change of the selection,
-  // so far blocks are drawn as empty stand-ins; what is typed among them must land where the
-  // caret is, and save byte for byte.
+  // The window's engine walks every node of the editor on each change of the selection, so far
+  // blocks stand in out of the page; what is typed among them must land where the caret is, and
+  // save byte for byte.
   let app: DesktopApp;
   const doc = join(scratch, "long", "long.md");
   const original = generateDocument(150_000) as string;
@@ -114,7 +114,7 @@ describe("a long document in the formatted view", () => {
     await app.waitForShown();
     // Every block in: the loader appends the rest in pieces, so the count holds still a while.
     await app.waitFor(`const root = document.querySelector("[data-testid=rich-editor] .ProseMirror");
-      const n = root ? root.children.length : 0;
+      const n = root?.pmViewDesc ? root.pmViewDesc.children.length : 0;
       const seen = (window.__blocks ??= { n: 0, at: 0 });
       if (n !== seen.n) Object.assign(seen, { n, at: Date.now() });
       return n > 1500 && Date.now() - seen.at > 1500;`, 60_000);
@@ -126,11 +126,17 @@ describe("a long document in the formatted view", () => {
   });
 
   it("builds a few screens of blocks, types where it is clicked, and saves only that", async () => {
-    const counts = await app.evaluate<{ built: number; all: number }>(`
-      const blocks = [...document.querySelector(".ProseMirror").children];
-      return { built: blocks.filter((e) => !e.classList.contains("lumora-unbuilt-block")).length, all: blocks.length };`);
+    const counts = await app.evaluate<{ built: number; inPage: number; all: number }>(`
+      const root = document.querySelector(".ProseMirror");
+      const blocks = root.pmViewDesc.children.map((v) => v.dom);
+      return {
+        built: blocks.filter((e) => !e.classList?.contains("lumora-unbuilt-block")).length,
+        inPage: blocks.filter((e) => e.parentNode === root).length,
+        all: blocks.length,
+      };`);
     expect(counts.all).toBeGreaterThan(1500);
     expect(counts.built).toBeLessThan(counts.all / 4);
+    expect(counts.inPage).toBeLessThan(counts.all / 4);
     // From halfway down, a paragraph on screen that starts with plain text: a click at the start of its first line.
     const spot = await app.waitFor<{ x: number; y: number; text: string }>(`
       const pane = document.querySelector(".stage");

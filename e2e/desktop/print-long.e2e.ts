@@ -1,6 +1,6 @@
-// A long document printed from the real window: from 500 top-level blocks the window draws
-// the blocks far from the screen as empty stand-ins, and everything must be on paper all
-// the same. Prints through the dialog into the private CUPS server (scripts/test.sh).
+// A long document printed from the real window: from 500 top-level blocks the window keeps
+// the blocks far from the screen as stand-ins out of the page, and everything must be on paper
+// all the same. Prints through the dialog into the private CUPS server (scripts/test.sh).
 import { execFileSync } from "node:child_process";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { DesktopApp } from "../support/desktop";
@@ -20,6 +20,10 @@ function longDocument(): { markdown: string; marks: string[] } {
   return { markdown: parts.join("\n\n") + "\n", marks };
 }
 
+// The editor's views of its top-level blocks (stand-ins included, which are not in the page).
+const BLOCKS = `(document.querySelector(".ProseMirror")?.pmViewDesc?.children ?? [])`;
+const UNBUILT = `${BLOCKS}.filter((v) => v.dom.classList?.contains("lumora-unbuilt-block")).length`;
+
 describe.skipIf(!haveCups)("a long document on paper", () => {
   let app: DesktopApp;
   const { markdown, marks } = longDocument();
@@ -28,7 +32,7 @@ describe.skipIf(!haveCups)("a long document on paper", () => {
     app = await openWindow(markdown);
     // Every block in: the loader appends the rest in pieces, so the count holds still a while.
     await app.waitFor(
-      `const n = document.querySelector(".ProseMirror")?.children.length ?? 0;
+      `const n = ${BLOCKS}.length;
       const seen = (window.__blocks ??= { n: 0, at: 0 });
       if (n !== seen.n) Object.assign(seen, { n, at: Date.now() });
       return n >= ${marks.length} && Date.now() - seen.at > 1500;`,
@@ -41,7 +45,7 @@ describe.skipIf(!haveCups)("a long document on paper", () => {
   });
 
   it("prints every block, with none of the stand-ins left blank", async () => {
-    const unbuilt = await app.evaluate<number>("return document.querySelectorAll('.ProseMirror > .lumora-unbuilt-block').length");
+    const unbuilt = await app.evaluate<number>(`return ${UNBUILT};`);
     expect(unbuilt).toBeGreaterThan(0);
     const before = jobs();
     await openDialog(app);
@@ -54,6 +58,6 @@ describe.skipIf(!haveCups)("a long document on paper", () => {
     const pages = text.split("\f").slice(0, -1);
     expect(pages.filter((page) => !/M\d{5}/.test(page)).length).toBe(0);
     // The window goes back to keeping far blocks as stand-ins.
-    await app.waitFor("return document.querySelectorAll('.ProseMirror > .lumora-unbuilt-block').length > 0", 60_000);
+    await app.waitFor(`return ${UNBUILT} > 0`, 60_000);
   }, 420_000);
 });

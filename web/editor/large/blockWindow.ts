@@ -7,9 +7,9 @@
 // on screen only: printing lays out every block. Positional selectors (nth-child ranges) would
 // spare the decorations, but WebKit matches them by counting siblings: seconds per key.
 //
-// WebKit walks every block it does not display on each change of the selection; there the
-// hidden blocks are instead drawn as empty stand-ins of their estimated height (deferredViews.ts),
-// which take the spacers' place (see offscreen.ts).
+// WebKit walks every block it does not display, and lays out every block it does, on each
+// change; there a hidden block gives way to a stand-in kept out of the page (deferredViews.ts),
+// so the page's elements stay a few screens' worth however long the document (see offscreen.ts).
 //
 // What is not displayed is out of the engine's reach: its find-in-page and its accessibility
 // tree see the displayed blocks only. Short documents are not windowed at all.
@@ -19,7 +19,6 @@ import { Decoration, DecorationSet, type EditorView } from "@milkdown/kit/prose/
 import { $prose } from "@milkdown/kit/utils";
 import { changedBlocks } from "./changes";
 import { flushPendingInput } from "./loader";
-import { offscreenBlocks } from "./offscreen";
 
 /** Documents with fewer top-level blocks are displayed whole. */
 export const WINDOW_MIN_BLOCKS = 500;
@@ -133,8 +132,7 @@ function windowDecorations(doc: Node, shown: BlockRange[]): DecorationSet {
   const count = doc.childCount;
   const runs = hiddenRuns(shown, count);
   const decorations: Decoration[] = [];
-  // Stand-ins take their own height: no block carries a hidden run's.
-  const gapped = new Set(offscreenBlocks() === "stand-ins" ? [] : runs.filter((r) => r.first > 0 && r.end < count).map((r) => r.end));
+  const gapped = new Set(runs.filter((r) => r.first > 0 && r.end < count).map((r) => r.end));
   let gap = 0;
   let range = 0;
   let pos = 0;
@@ -216,6 +214,11 @@ interface Viewport {
 }
 
 type BlockElement = HTMLElement & { pmViewDesc?: { node?: Node } };
+// The editor's view of one of the document's children: a block's (with its node) or a widget's.
+interface ChildView {
+  node?: Node;
+  dom: globalThis.Node;
+}
 
 let windows = 0;
 
@@ -242,8 +245,6 @@ class BlockWindow {
   private widgets: number[] | null = null;
   private readonly resizes: ResizeObserver;
   private written = { rules: "", sizes: "" };
-  // Hidden blocks are displayed stand-ins of their own height: no hiding rules, no spacers.
-  private readonly standIns = offscreenBlocks() === "stand-ins";
 
   constructor(private readonly view: EditorView) {
     view.dom.dataset.blockWindow = this.id;
@@ -444,7 +445,6 @@ class BlockWindow {
     // A block and where its top is now: above or below the window, the space laid out stands
     // for the hidden blocks in proportion to their estimates, however those have changed since.
     const blockAt = (y: number): { index: number; top: number } => {
-      if (this.standIns) return this.laidOutAt(y, count);
       if (y < top) {
         const { index, start } = this.walk(doc, 0, field.first, (y - contentTop) / Math.max(1, top - contentTop));
         return { index, top: contentTop + start * (top - contentTop) };
@@ -468,22 +468,6 @@ class BlockWindow {
     this.move(first, end);
     const now = this.element(anchor.index)?.getBoundingClientRect();
     if (now && now.top !== anchor.top) this.scrollBy(now.top - anchor.top);
-  }
-
-  /**
-   * The block whose box reaches below `y`, and its top, where every block is laid out (built or
-   * a stand-in of its own height): found by halving, as the blocks are in order.
-   */
-  private laidOutAt(y: number, count: number): { index: number; top: number } {
-    let low = 0;
-    let high = count - 1;
-    while (low < high) {
-      const middle = (low + high) >> 1;
-      const r = this.element(middle)?.getBoundingClientRect();
-      if (r && r.bottom > y) high = middle;
-      else low = middle + 1;
-    }
-    return { index: low, top: this.element(low)?.getBoundingClientRect().top ?? y };
   }
 
   /**
@@ -529,28 +513,36 @@ class BlockWindow {
     return { index: to - 1, start: (total - this.estimate(doc.child(to - 1))) / total };
   }
 
-  /** The element of top-level block `index`: its own index, give or take the editor's widgets. */
+  /**
+   * The element of top-level block `index`, or null for a stand-in without one: its own index
+   * among the editor's views of its children, give or take the editor's widgets. The views, not
+   * the page's child list: the engine finds a child by index by walking from the last one asked.
+   */
   private element(index: number): BlockElement | null {
     if (index < 0 || index >= this.view.state.doc.childCount) return null;
-    // The editor reuses a block's element for an equal block, so elements are told from widgets
-    // (a cursor, say) by whether they show a block at all, not by which one.
+    // The editor reuses a block's view for an equal block, so views are told from widgets (a
+    // cursor, say) by whether they show a block at all, not by which one.
     let at = index;
     for (const widget of this.widgetIndices()) {
       if (widget > at) break;
       at++;
     }
-    const element = this.view.dom.children[at] as BlockElement | undefined;
-    return element?.pmViewDesc?.node ? element : null;
+    const desc = this.childViews()[at];
+    return desc?.node && desc.dom.nodeType === desc.dom.ELEMENT_NODE ? (desc.dom as BlockElement) : null;
   }
 
-  /** Indices of the editor's child elements that are widgets, found from the start (where they usually are). */
+  private childViews(): ChildView[] {
+    return (this.view as unknown as { docView: { children: ChildView[] } }).docView.children;
+  }
+
+  /** Indices of the editor's child views that are widgets, found from the start (where they usually are). */
   private widgetIndices(): number[] {
     if (this.widgets) return this.widgets;
-    const children = this.view.dom.children;
+    const children = this.childViews();
     let missing = children.length - this.view.state.doc.childCount;
     const found: number[] = [];
     for (let i = 0; i < children.length && missing > 0; i++) {
-      if ((children[i] as BlockElement).pmViewDesc?.node) continue;
+      if (children[i]!.node) continue;
       found.push(i);
       missing--;
     }
@@ -593,10 +585,6 @@ class BlockWindow {
     const { doc } = this.view.state;
     const count = doc.childCount;
     const editor = `.ProseMirror[data-block-window="${this.id}"]`;
-    if (this.standIns) {
-      this.write("rules", `@media screen {\n${editor} { overflow-anchor: none; }\n}\n`);
-      return;
-    }
     const rules = [
       `${editor} { overflow-anchor: none; }`,
       // The editor's widgets (a cursor, say) sit among the blocks and stay.
@@ -678,11 +666,6 @@ function scrollerOf(element: HTMLElement): HTMLElement | null {
 }
 
 const windowOf = new WeakMap<EditorView, BlockWindow>();
-
-/** The height a block of `view` is expected to take, from those of its kind measured so far. */
-export function estimatedHeight(view: EditorView, node: Node): number {
-  return windowOf.get(view)?.estimate(node) ?? FIRST_GUESS_PX;
-}
 
 export const blockWindow = $prose(
   () =>

@@ -3,24 +3,29 @@
 // views inside it (a small app per list item, per image, per table); in a document of several
 // megabytes that was most of the time to open it, for blocks nobody may ever scroll to. Where the
 // engine skips blocks it does not display, a block once built stays built, hidden by the window's
-// style sheet like any other; where the stand-ins are displayed instead (see offscreen.ts), a
-// block the window hides again gives way to a stand-in, so the page holds only a few screens of
-// built blocks.
+// style sheet like any other; where it walks them instead (WebKit, see offscreen.ts), a block the
+// window hides again gives way to a stand-in kept out of the page, so the page holds only a few
+// screens of blocks however long the document.
 import { DOMSerializer, type Node } from "@milkdown/kit/prose/model";
 import type { Decoration, EditorView, NodeView, NodeViewConstructor } from "@milkdown/kit/prose/view";
 import { EditorStateReady, editorViewTimerCtx, nodeViewCtx, schemaCtx } from "@milkdown/kit/core";
 import { addTimer } from "@milkdown/kit/utils";
-import { blockHidden, estimatedHeight } from "./blockWindow";
+import { blockHidden } from "./blockWindow";
 import { offscreenBlocks } from "./offscreen";
 
+/** Marks a node view's element that the editor's view never puts into the page (the kit patch reads it). */
+const OFF_PAGE = "lumoraOffPage";
+
 /**
- * The stand-in of a hidden block: an empty element (of the block's estimated height where it is
- * `displayed`), until the block is displayed or the window goes off.
+ * The stand-in of a hidden block until the block is displayed or the window goes off: an empty
+ * element, hidden by the window's style sheet; or, where the engine walks every node it does not
+ * display (`offPage`), one the editor keeps out of the page altogether (a kit patch of its view
+ * library). The window's spacers take the hidden blocks' height either way.
  */
-function standIn(node: Node, view: EditorView, displayed: boolean): NodeView {
+function standIn(node: Node, view: EditorView, offPage: boolean): NodeView {
   const dom = document.createElement("div");
   dom.className = "lumora-unbuilt-block";
-  if (displayed) dom.style.height = `${Math.round(estimatedHeight(view, node))}px`;
+  if (offPage) Object.assign(dom, { [OFF_PAGE]: true });
   return {
     dom,
     // Returning false makes the editor build the block anew, through `deferred` again.

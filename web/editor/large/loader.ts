@@ -39,6 +39,8 @@ export function isLoadingStep(tr: Transaction): boolean {
 // suggest takes about STEP_MS (at least one piece), never more than MAX_BATCH.
 const STEP_MS = 100;
 const MAX_BATCH = 128 * 1024;
+// Conversions and parses share a task up to this long.
+const TASK_MS = 50;
 // A first guess of a step's cost per byte, replaced by what the steps measure.
 const FIRST_MS_PER_BYTE = 12 / 1024;
 
@@ -141,32 +143,43 @@ export class DocumentLoader {
   }
 
   private schedule(): void {
-    // A macrotask per step lets input and painting in between.
+    // An insertion takes a task of its own, as it is sized to fill one, and lets input and
+    // painting in after it; the conversions and parses before it share tasks up to TASK_MS, as
+    // each zero-delay timer costs milliseconds when chained (a message in its place kept key
+    // presses out in WebKit for as long as the steps went on).
     this.timer = setTimeout(() => {
       this.timer = null;
-      if (this.stopped) return;
-      this.step();
+      const started = performance.now();
+      for (let steps = 0; !this.stopped; steps++) {
+        if (this.insertsNext()) {
+          if (steps === 0) this.insert();
+          break;
+        }
+        this.prepare();
+        if (performance.now() - started >= TASK_MS) break;
+      }
       if (!this.stopped) this.schedule();
     }, 0);
   }
 
-  // One step: convert the next piece, or parse it, or put the parsed pieces in.
-  private step(): void {
+  // Whether the next step puts the parsed pieces in: none is left to read, or the batch is full.
+  private insertsNext(): boolean {
     const remaining = this.next < this.plan.rest.length;
     const batchFull = this.parsedBytes >= Math.min(MAX_BATCH, STEP_MS / this.msPerByte);
-    if (remaining && this.kitText === null && !batchFull) {
+    return this.kitText === null && (!remaining || batchFull);
+  }
+
+  // Converts the next piece, or parses the converted one.
+  private prepare(): void {
+    if (this.kitText === null) {
       this.kitText = pieceKitText(this.plan.rest[this.next]!);
       return;
     }
-    if (this.kitText !== null) {
-      const text = this.kitText;
-      this.kitText = null;
-      this.next++;
-      this.crepe.editor.action((ctx) => this.parsed.push(ctx.get(parserCtx)(text) as Node));
-      this.parsedBytes += text.length;
-      return;
-    }
-    this.insert();
+    const text = this.kitText;
+    this.kitText = null;
+    this.next++;
+    this.crepe.editor.action((ctx) => this.parsed.push(ctx.get(parserCtx)(text) as Node));
+    this.parsedBytes += text.length;
   }
 
   private insert(): void {

@@ -3,9 +3,10 @@
 // several times cheaper, and blocks the window hides are simply not displayed. WebKit (the
 // desktop window and Safari) instead laid out the whole document again with `content-visibility`
 // (about 0.5-1 s per change in 6,000 blocks against 8 ms), and each change of the selection walks
-// every block it does not display (1-2 s in 12,000 empty ones); there the window draws each
-// hidden block as an empty element of its estimated height, which costs it a frame. Other
-// engines are left with the whole document, as measured nowhere.
+// every node of the editor it does not display (1-2 s in 12,000 empty elements, half a minute per
+// key in as many comments), while every node it displays costs it layout; there a block the
+// window hides gives way to a stand-in that stays out of the page. Other engines are left with
+// the whole document, as measured nowhere.
 export type OffscreenBlocks = "skip" | "stand-ins" | "keep";
 
 export function offscreenBlocksFor(userAgent: string): OffscreenBlocks {
