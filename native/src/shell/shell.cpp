@@ -318,6 +318,7 @@ void ShellImpl::create_window() {
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
   gtk_widget_realize(window_);
+  set_webview_background(to_gdk(settings.background_color));
   g_signal_connect(window_, "delete-event", G_CALLBACK(SignalThunks::delete_event), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(SignalThunks::destroyed), this);
   g_signal_connect(window_, "map-event", G_CALLBACK(SignalThunks::mapped), this);
@@ -516,6 +517,12 @@ bool ShellImpl::set_window_background(const GdkRGBA& colour) {
 bool ShellImpl::set_webview_background(const GdkRGBA& colour) {
   if (!view_) return false;
   webkit_web_view_set_background_color(view_, &colour);
+  // Until the page's first frame has been painted, the server fills the window with this.
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  for (GdkWindow* surface :
+       {gtk_widget_get_window(GTK_WIDGET(view_)), window_ ? gtk_widget_get_window(window_) : nullptr})
+    if (surface) gdk_window_set_background_rgba(surface, &colour);
+  G_GNUC_END_IGNORE_DEPRECATIONS
   return true;
 }
 
