@@ -117,7 +117,9 @@ async function ensureDisplay(): Promise<string> {
     const proc = spawn("Xvfb", [`:${n}`, "-screen", "0", "1280x860x24", "-nolisten", "tcp", "-noreset"], { stdio: "ignore" });
     for (let i = 0; i < 50; i++) {
       await sleep(100);
-      if (spawnSync("xdpyinfo", [], { env: { ...process.env, DISPLAY: `:${n}` } }).status === 0) {
+      // An answer from a server that is not ours (its socket held from another file system) does not count.
+      if (proc.exitCode !== null) break;
+      if (spawnSync("xdpyinfo", [], { env: { ...process.env, DISPLAY: `:${n}` } }).status === 0 && proc.exitCode === null) {
         privateDisplay = { display: `:${n}`, proc };
         process.once("exit", () => proc.kill());
         return `:${n}`;
