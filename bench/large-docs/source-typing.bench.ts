@@ -7,7 +7,9 @@
 // Per size: the text is pasted into the view, the caret put at its end (SOURCE_AT=middle for
 // the middle), then SOURCE_KEYS keys are typed, each once the page has shown the one before.
 // Figures: key press to the frame after its paint, in the page (p50, p90, max), and from
-// outside, key sent to the page's answer (p90, max: how long the page did not answer). A key
+// outside, key sent to the page's answer (p90, max: how long the page did not answer), each next
+// to a bare text area with the same text in the same engine (SOURCE_EXECUTABLE: another test
+// build of the desktop program to measure, e.g. an earlier one). A key
 // the page has not shown within SOURCE_CAP_S seconds (default 60) ends the row as "cut".
 import { it } from "vitest";
 import type { Page } from "playwright-core";
@@ -37,8 +39,16 @@ const fmt = (ms: number | null) => (ms === null ? "-" : ms >= 1000 ? `${(ms / 10
 
 // Runs in the page: a text of about `bytes` characters of ordinary Markdown lines, pasted into
 // the source view as a paste would put it there, the caret placed, and a probe on its keys.
-const PREPARE = (bytes: number) => `
-  const area = document.querySelector("[data-testid=source-editor]");
+// With `bare`, a plain text area of the same kind laid over the page takes the text instead:
+// the engine's own cost, the baseline for the program's.
+const PREPARE = (bytes: number, bare: boolean) => `
+  let area = document.querySelector("[data-testid=source-editor]");
+  if (${bare}) {
+    area = document.body.appendChild(document.createElement("textarea"));
+    area.wrap = "off";
+    area.spellcheck = true;
+    area.style.cssText = "position: fixed; inset: 0; z-index: 9999; width: 100%; height: 100%;";
+  }
   const lines = [];
   let size = 0;
   for (let n = 1; size < ${bytes}; n++) {
@@ -73,8 +83,8 @@ interface Row {
   cut: boolean;
 }
 
-async function measure(session: Session, bytes: number): Promise<Row> {
-  const chars = await session.evaluate<number>(PREPARE(bytes));
+async function measure(session: Session, bytes: number, bare: boolean): Promise<Row> {
+  const chars = await session.evaluate<number>(PREPARE(bytes, bare));
   await sleep(1500);
   const row: Row = { chars, keys: [], answers: [], cut: false };
   for (let i = 0; i < KEYS; i++) {
@@ -98,10 +108,11 @@ async function measure(session: Session, bytes: number): Promise<Row> {
   return row;
 }
 
-function print(engine: string, bytes: number, row: Row) {
+function print(engine: string, bytes: number, row: Row, bare?: Row) {
+  const ratio = bare && row.keys.length && bare.keys.length ? (percentile(row.keys, 0.9)! / percentile(bare.keys, 0.9)!).toFixed(2) : null;
   console.log(
     [
-      engine.padEnd(8),
+      engine.padEnd(14),
       `${(bytes / 1000).toFixed(0)} KB`.padStart(8),
       `${row.keys.length}/${KEYS}`.padStart(6),
       fmt(percentile(row.keys, 0.5)).padStart(10),
@@ -109,28 +120,36 @@ function print(engine: string, bytes: number, row: Row) {
       fmt(percentile(row.keys, 1)).padStart(10),
       fmt(percentile(row.answers, 0.9)).padStart(11),
       fmt(percentile(row.answers, 1)).padStart(11),
+      ratio ? `  p90 ${ratio}x the bare area's` : "",
       row.cut ? `  (cut: a key not shown within ${CAP_MS / 1000} s)` : "",
     ].join("  "),
   );
 }
 
-const HEAD = `engine        size    keys  frame p50  frame p90  frame max  answer p90  answer max   (caret at ${AT})`;
+const HEAD = `engine              size    keys  frame p50  frame p90  frame max  answer p90  answer max   (caret at ${AT})`;
 
 it.runIf(ENGINES.includes("chromium"))("source view typing, Chromium", async () => {
   const h = await startBrowser();
   try {
     console.log(`\n${HEAD}`);
     for (const bytes of SIZES) {
-      const page: Page = await h.openApp();
-      await page.waitForSelector(".app");
-      await page.keyboard.press("Control+Slash");
-      await page.waitForSelector("[data-testid=source-editor]");
-      const row = await measure(
-        { evaluate: (body) => page.evaluate(`(async () => { ${body} })()`), key: () => page.keyboard.press("a") },
-        bytes,
-      );
-      print("Chromium", bytes, row);
-      await h.closePages();
+      const rows: Row[] = [];
+      for (const bare of [true, false]) {
+        const page: Page = await h.openApp();
+        await page.waitForSelector(".app");
+        await page.keyboard.press("Control+Slash");
+        await page.waitForSelector("[data-testid=source-editor]");
+        rows.push(
+          await measure(
+            { evaluate: (body) => page.evaluate(`(async () => { ${body} })()`), key: () => page.keyboard.press("a") },
+            bytes,
+            bare,
+          ),
+        );
+        await h.closePages();
+      }
+      print("Chromium bare", bytes, rows[0]!);
+      print("Chromium", bytes, rows[1]!, rows[0]);
     }
   } finally {
     await h.stop();
@@ -140,16 +159,20 @@ it.runIf(ENGINES.includes("chromium"))("source view typing, Chromium", async () 
 it.runIf(ENGINES.includes("desktop"))("source view typing, desktop window", async () => {
   console.log(`\n${HEAD}`);
   for (const bytes of SIZES) {
-    const app: DesktopApp = await launchDesktop();
-    try {
-      await app.waitForShown(30_000);
-      await app.waitFor(`return document.querySelectorAll("[role=tab]").length > 0`, 30_000);
-      await app.key("ctrl+slash");
-      await app.waitFor(`return !!document.querySelector("[data-testid=source-editor]")`, 30_000);
-      const row = await measure({ evaluate: (body) => app.evaluate(body), key: (combo) => app.key(combo) }, bytes);
-      print("desktop", bytes, row);
-    } finally {
-      await app.dispose();
+    const rows: Row[] = [];
+    for (const bare of [true, false]) {
+      const app: DesktopApp = await launchDesktop(process.env.SOURCE_EXECUTABLE ? { executable: process.env.SOURCE_EXECUTABLE } : {});
+      try {
+        await app.waitForShown(30_000);
+        await app.waitFor(`return document.querySelectorAll("[role=tab]").length > 0`, 30_000);
+        await app.key("ctrl+slash");
+        await app.waitFor(`return !!document.querySelector("[data-testid=source-editor]")`, 30_000);
+        rows.push(await measure({ evaluate: (body) => app.evaluate(body), key: (combo) => app.key(combo) }, bytes, bare));
+      } finally {
+        await app.dispose();
+      }
     }
+    print("desktop bare", bytes, rows[0]!);
+    print("desktop", bytes, rows[1]!, rows[0]);
   }
 }, 24 * 3600_000);

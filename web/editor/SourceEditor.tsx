@@ -43,8 +43,8 @@ export function SourceEditor({ tabId, markdown, onChange }: SourceEditorProps) {
   const change = useRef(onChange);
   change.current = onChange;
   // The text the area holds, as far as this component knows. The area is not a controlled one:
-  // React would read its whole value and rewrite its default value (its text child) on every key,
-  // and the engine lays out and checks a text written there again, seconds a key for long texts.
+  // React would compare its whole value and write the whole text into its default value (its text
+  // child) on every key, work that grows with the text.
   const inArea = useRef<string | null>(null);
 
   useLayoutEffect(() => {
