@@ -3,7 +3,8 @@ import { useEditor } from "./store/EditorProvider";
 import { isDirty } from "./store/editorReducer";
 import { FilePane, useWorkspace } from "../documents/folder";
 import { isAbsolutePath, pathLabel } from "../documents/paths";
-import { countWords, tabTitle } from "./text";
+import { tabTitle } from "./text";
+import { useWordCount } from "./useWordCount";
 import { loadMeasure, measureCss, saveMeasure, type Measure } from "./measure";
 import { installShortcuts } from "./keyboard";
 import { installWindowHandling } from "./shellEvents";
@@ -118,7 +119,7 @@ export function AppShell() {
       })),
     [state.tabs, state.activeId],
   );
-  const words = useMemo(() => (active ? countWords(active.markdown) : 0), [active]);
+  const words = useWordCount(active?.markdown ?? null);
 
   const activeId = active?.id;
   const updateMarkdown = editor.updateMarkdown;

@@ -1,3 +1,4 @@
+import { useState } from "react";
 import { afterEach, expect, it, vi } from "vitest";
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { SourceEditor } from "./SourceEditor";
@@ -55,4 +56,43 @@ it("edits a CR LF text with a byte-order mark without touching either", () => {
   view.rerender(<SourceEditor markdown={"\uFEFF# Title\r\n\r\nline\r\nnew\r\n"} onChange={onChange} />);
   fireEvent.keyDown(area, { key: "z", ctrlKey: true });
   expect(onChange).toHaveBeenLastCalledWith(text);
+});
+
+it("leaves the text area's own text alone while typing: no copy of the whole text is written back per key", () => {
+  // The engine lays out and checks whatever text is written into the area: a long text written
+  // back on every key cost seconds a key in the desktop window.
+  const long = "line of text\n".repeat(20_000);
+  const Holder = () => {
+    const [markdown, setMarkdown] = useState(long);
+    return <SourceEditor tabId="a" markdown={markdown} onChange={setMarkdown} />;
+  };
+  render(<Holder />);
+  const area = screen.getByTestId("source-editor") as HTMLTextAreaElement;
+  expect(area.value).toBe(long);
+  const writes: string[] = [];
+  for (const name of ["value", "defaultValue", "textContent"] as const) {
+    const own = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, name) ?? Object.getOwnPropertyDescriptor(Node.prototype, name)!;
+    Object.defineProperty(area, name, {
+      configurable: true,
+      get() {
+        return own.get!.call(this);
+      },
+      set(v: string) {
+        // React clears an uncontrolled area's default value after each input: empty, no cost.
+        if (v !== "") writes.push(name);
+        own.set!.call(this, v);
+      },
+    });
+  }
+  const setValue = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value")!.set!;
+  for (const typed of ["a", "ab", "abc"]) {
+    // What a key does: the engine changes the area's text, then reports the input.
+    setValue.call(area, long + typed);
+    fireEvent.input(area);
+    expect(area.value).toBe(long + typed);
+  }
+  expect(writes).toEqual([]);
+  // Undo still puts the text back.
+  fireEvent.keyDown(area, { key: "z", ctrlKey: true });
+  expect(area.value).toBe(long);
 });

@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useRef } from "react";
+import { useEffect, useLayoutEffect, useMemo, useRef } from "react";
 import { primaryModifierPressed } from "../app/platform";
 import { blinkTextCaret } from "./caretBlink";
 import { SourceHistory, type Edit, type Selection } from "./sourceHistory";
@@ -42,6 +42,17 @@ export function SourceEditor({ tabId, markdown, onChange }: SourceEditorProps) {
   const pending = useRef<{ selection: Selection; inputType: string } | null>(null);
   const change = useRef(onChange);
   change.current = onChange;
+  // The text the area holds, as far as this component knows. The area is not a controlled one:
+  // React would compare its whole value and write the whole text into its default value (its text
+  // child) on every key, work that grows with the text.
+  const inArea = useRef<string | null>(null);
+
+  useLayoutEffect(() => {
+    const area = ref.current;
+    if (!area || inArea.current === shown) return;
+    area.value = shown;
+    inArea.current = shown;
+  }, [shown]);
 
   if (shown !== known.current || tabId !== shownTab.current) {
     known.current = shown;
@@ -61,6 +72,7 @@ export function SourceEditor({ tabId, markdown, onChange }: SourceEditorProps) {
     const apply = (edit: Edit | null) => {
       if (!edit) return;
       area.value = edit.text;
+      inArea.current = edit.text;
       area.setSelectionRange(edit.selection.start, edit.selection.end);
       const document = editedDocument(stored.current, known.current, edit.text);
       produced.current = { document, shown: edit.text };
@@ -98,8 +110,10 @@ export function SourceEditor({ tabId, markdown, onChange }: SourceEditorProps) {
     };
   }, []);
 
-  return (
-    <div className="editor-frame">
+  // One element for the component's life: React then never revisits the area, which would write
+  // its default value (its text child) on every key.
+  const area = useMemo(
+    () => (
       <textarea
         ref={ref}
         className="editor-column source-editor"
@@ -107,19 +121,23 @@ export function SourceEditor({ tabId, markdown, onChange }: SourceEditorProps) {
         aria-label="Markdown source"
         spellCheck
         wrap="off"
-        value={shown}
         onChange={(event) => {
           const area = event.currentTarget;
+          const value = area.value;
+          inArea.current = value;
           const after = selectionOf(area);
           const before = pending.current ?? { selection: after, inputType: "" };
           pending.current = null;
-          history.current.record(known.current, area.value, before.selection, after, before.inputType);
-          known.current = area.value;
-          const document = editedDocument(markdown, shown, area.value);
-          produced.current = { document, shown: area.value };
-          onChange(document);
+          history.current.record(known.current, value, before.selection, after, before.inputType);
+          const document = editedDocument(stored.current, known.current, value);
+          known.current = value;
+          produced.current = { document, shown: value };
+          change.current(document);
         }}
       />
-    </div>
+    ),
+    [],
   );
+
+  return <div className="editor-frame">{area}</div>;
 }
