@@ -4,7 +4,7 @@
 import { execFileSync } from "node:child_process";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { DesktopApp } from "../support/desktop";
-import { chooseAndPrint, haveCups, jobs, mixedDocument, nextJob, openDialog, openWindow } from "../support/printDesktop";
+import { HOLD_PRINT_CALL, RELEASE_PRINT_CALL, chooseAndPrint, haveCups, jobs, mixedDocument, nextJob, openDialog, openWindow } from "../support/printDesktop";
 
 const dialogState = `return {
   open: !!document.querySelector('[data-testid=print-dialog]'),
@@ -76,14 +76,7 @@ describe.skipIf(!haveCups)("the end of a print", () => {
       await app.waitFor("return !document.querySelector('[data-testid=print-dialog]')", 60_000);
       // The second print's call is held in the page until the first print has failed.
       await openDialog(app);
-      await app.evaluate(`
-        window.__held = null;
-        window.addEventListener("lumora:call", (e) => {
-          if (window.__held !== null || !String(e.detail).includes('"cmd":"print_document"')) return;
-          e.stopImmediatePropagation();
-          window.__held = String(e.detail);
-        }, true);
-        return true;`);
+      await app.evaluate(`${HOLD_PRINT_CALL} return true;`);
       const before = jobs();
       await chooseAndPrint(app, { "print-printer": "Lumora_Office" });
       await app.waitFor(`return window.__held !== null && window.__finished.length > ${reports}`, 60_000);
@@ -91,7 +84,7 @@ describe.skipIf(!haveCups)("the end of a print", () => {
       // The toast is shown on the report's own turn; a moment is enough for the page to draw it.
       await new Promise((r) => setTimeout(r, 500));
       expect(await app.evaluate(dialogState)).toEqual({ open: true, error: null, button: "Printing…", toast: "Printing did not finish." });
-      await app.evaluate(`document.dispatchEvent(new CustomEvent("lumora:call", { detail: window.__held })); return true;`);
+      await app.evaluate(RELEASE_PRINT_CALL);
       await app.waitFor("return !document.querySelector('[data-testid=print-dialog]')", 60_000);
       await app.waitFor(`return window.__finished.length > ${reports + 1}`, 60_000);
       expect(await app.evaluate(`return window.__finished[${reports + 1}]`)).toEqual({ ok: true });

@@ -4,7 +4,7 @@ import { execFileSync } from "node:child_process";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { launchDesktop, type DesktopApp } from "../support/desktop";
 import { MM, pageText, readPdf, type PdfFacts } from "../browser/printSupport";
-import { FIELD_HELPER, haveCups, jobs, nextJob, openDialog, showDocument } from "../support/printDesktop";
+import { FIELD_HELPER, HOLD_PRINT_CALL, RELEASE_PRINT_CALL, haveCups, jobs, nextJob, openDialog, showDocument } from "../support/printDesktop";
 
 const OUT = process.env.LUMORA_CUPS_OUT ?? "";
 
@@ -55,13 +55,7 @@ describe.skipIf(!haveCups)("printing from the desktop page", () => {
       setValue("print-margin", 20);
       return true;`);
     // Hold the call in the page for a moment to see the dialog while the host has not answered.
-    await app.evaluate(`
-      window.__held = null;
-      window.addEventListener("lumora:call", (e) => {
-        if (window.__held !== null || !String(e.detail).includes('"cmd":"print_document"')) return;
-        e.stopImmediatePropagation();
-        window.__held = String(e.detail);
-      }, true);
+    await app.evaluate(`${HOLD_PRINT_CALL}
       document.querySelector('[data-testid=print-confirm]').click();
       return true;`);
     await app.waitFor("return window.__held !== null");
@@ -72,7 +66,7 @@ describe.skipIf(!haveCups)("printing from the desktop page", () => {
     await app.key("Escape");
     await app.evaluate("document.querySelector('.print-backdrop').dispatchEvent(new MouseEvent('mousedown', { bubbles: true })); return true;");
     expect(await app.evaluate("return !!document.querySelector('[data-testid=print-dialog]')")).toBe(true);
-    await app.evaluate(`document.dispatchEvent(new CustomEvent("lumora:call", { detail: window.__held })); return true;`);
+    await app.evaluate(RELEASE_PRINT_CALL);
     // The dialog closes, and the tab goes back to source, once the job is with the server,
     // while the slow queue is still printing it.
     await app.waitFor("return !document.querySelector('[data-testid=print-dialog]')", 60_000);

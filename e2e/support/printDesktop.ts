@@ -47,6 +47,17 @@ export const FIELD_HELPER = `
   };
 `;
 
+// Page script: the next print command is held in the page (window.__held) instead of reaching
+// the host, so a test can look at the dialog meanwhile; RELEASE_PRINT_CALL sends it on.
+export const HOLD_PRINT_CALL = `
+  window.__held = null;
+  window.addEventListener("lumora:call", (e) => {
+    if (window.__held !== null || !String(e.detail).includes('"cmd":"print_document"')) return;
+    e.stopImmediatePropagation();
+    window.__held = String(e.detail);
+  }, true);`;
+export const RELEASE_PRINT_CALL = `document.dispatchEvent(new CustomEvent("lumora:call", { detail: window.__held })); return true;`;
+
 export function jobs(): string[] {
   return readdirSync(OUT).filter((name) => /^job-\d+\.pdf$/.test(name));
 }
