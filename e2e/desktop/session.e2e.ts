@@ -165,7 +165,8 @@ describe("an edited long file", () => {
     const quit = `[...document.querySelectorAll("[role=dialog] button")].find((b) => b.textContent === "Quit without saving")`;
     await first.waitFor(`return !!${quit}`, 60_000);
     expect(await first.evaluate(`return document.querySelector("[data-testid=not-kept]")?.textContent ?? null`)).toBeNull();
-    await first.evaluate(`${quit}.click(); return true;`);
+    // Clicked after this call has answered: the click ends the program, which may not answer otherwise.
+    await first.evaluate(`setTimeout(() => ${quit}.click(), 0); return true;`);
     expect(await first.exited(60_000)).toBe(0);
 
     const second = await start(dataHome);
