@@ -15,6 +15,7 @@ import type { MarkSchema, NodeSchema, ParserState } from "@milkdown/kit/transfor
 import { defaultHandlers, type Handle } from "mdast-util-to-markdown";
 import { $remark } from "@milkdown/kit/utils";
 import type { MdNode } from "./pageBreak";
+import { addressesBySyntaxOnly } from "./addressText";
 
 const HIDDEN_BREAK = "lumoraInlineBreak";
 const BREAK_VALUES = new Set(["<br />", "<br>", "<br >", "<br/>"]);
@@ -286,29 +287,8 @@ export function configureFidelity(ctx: Ctx): void {
 
 // ---- Addresses in text ------------------------------------------------------------------
 
-interface FromMarkdownExtension {
-  enter?: Record<string, unknown>;
-  transforms?: unknown[];
-}
+export { withoutAddressTextPass } from "./addressText";
 
-/**
- * Drops the reader's second pass over text for web and mail addresses. The reader's syntax
- * already links every address written plainly; the pass also linked text whose escapes ("www\.x",
- * "https\://x", the writer's own way of keeping typed addresses text) were gone by then.
- */
-export function withoutAddressTextPass(extensions: unknown[]): void {
-  for (let i = 0; i < extensions.length; i++) {
-    const ext = extensions[i];
-    if (Array.isArray(ext)) withoutAddressTextPass(ext);
-    else if ((ext as FromMarkdownExtension | null)?.enter?.literalAutolink && (ext as FromMarkdownExtension).transforms) {
-      extensions[i] = { ...(ext as FromMarkdownExtension), transforms: [] };
-    }
-  }
-}
-
-const remarkAddressesBySyntaxOnly = $remark("remark-addresses-by-syntax-only", () => function (this: { data(): object }) {
-  const list = (this.data() as { fromMarkdownExtensions?: unknown }).fromMarkdownExtensions;
-  if (Array.isArray(list)) withoutAddressTextPass(list);
-});
+const remarkAddressesBySyntaxOnly = $remark("remark-addresses-by-syntax-only", () => addressesBySyntaxOnly);
 
 export const fidelityExtensions: MilkdownPlugin[] = [hideInlineBreaksFirst, ...remarkRestoreInlineBreaks, ...remarkAddressesBySyntaxOnly];
