@@ -2,6 +2,7 @@ import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 import { fileURLToPath } from "node:url";
 import { kitPatches } from "./vite-plugins/kitPatches.ts";
+import { workerBuilds } from "./vite-plugins/workerBuilds.ts";
 import { onDemand } from "./vite-plugins/onDemand.ts";
 
 // The desktop host hands each file to the web view in small pieces, one turn of its loop each,
@@ -23,6 +24,7 @@ export default defineConfig({
   root: fileURLToPath(new URL("./web", import.meta.url)),
   base: "/",
   plugins: [onDemand(), kitPatches(), react()],
+  worker: { plugins: () => [workerBuilds()] },
   build: {
     outDir: fileURLToPath(new URL("./dist", import.meta.url)),
     emptyOutDir: true,

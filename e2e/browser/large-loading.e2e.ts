@@ -14,6 +14,7 @@ import { generateDocument } from "../../bench/large-docs/generate.mjs";
 type LargeApi = {
   open(kind: string, markdown: string, options?: { pieces?: boolean }): Promise<unknown>;
   pieces(): number;
+  piecesFromWorkers(): number;
   loaded(): Promise<void>;
   markdown(): string;
   kitMarkdown(): string;
@@ -74,12 +75,13 @@ describe("reading in pieces", () => {
         await api.open("after", m as string, { pieces: p as boolean });
         await api.loaded();
         const count = api.pieces();
+        const fromWorkers = api.piecesFromWorkers();
         const structure = await api.structureMismatch();
         // Chromium skips the blocks far from the screen; in a document long enough for the block
         // window, the window hides them instead.
         const skipped = getComputedStyle(document.querySelector(".ProseMirror > *")!).contentVisibility;
         const windowed = [...document.querySelectorAll(".ProseMirror > *")].some((e) => e.getClientRects().length === 0);
-        return { count, markdown: api.markdown(), kit: api.kitMarkdown(), doc: api.docJSON(), structure, skipped, windowed };
+        return { count, fromWorkers, markdown: api.markdown(), kit: api.kitMarkdown(), doc: api.docJSON(), structure, skipped, windowed };
       },
       [markdown, pieces] as const,
     );
@@ -92,12 +94,26 @@ describe("reading in pieces", () => {
       "headings repeated across pieces (their ids count on)",
       Array.from({ length: 150 }, (_, n) => `# Notes\n\n${"Some text. ".repeat(20)}\n\n## Notes ${n % 3}\n\n${"More. ".repeat(30)}`).join("\n\n") + "\n",
     ],
+    // Read by workers, these must come out as the editor's own reader gives them.
+    [
+      "addresses, character references and inline breaks",
+      Array.from(
+        { length: 200 },
+        (_, n) =>
+          `# Part ${n}\n\nSee https://example.com/${n}, www.example.org, www\\.kept.text, https\\://kept.too and mail${n}@example.com.\n\n` +
+          `&copy; &Eacute;t&eacute; &nbsp;&amp; &notanentity; &#x1F600; &ThickSpace;|\n\na<br>b<br />c\n\n| x<br>y | &lt;z&gt; |\n|---|---|\n| <br/> | ~~s~~ $m$ |\n\n<br />\n\n`,
+      ).join(""),
+    ],
     // The blank-line passes pair fence lines differently here, so fewer cuts are safe.
     ["a four-backtick fence holding a three-backtick line", tricky(120, true)],
   ])("gives %s the blocks of one whole read", async (name, markdown) => {
     const pieces = await read(markdown, true);
     const whole = await read(markdown, false);
-    if (!name.startsWith("a four")) expect(pieces.count).toBeGreaterThan(1);
+    if (!name.startsWith("a four")) {
+      expect(pieces.count).toBeGreaterThan(1);
+      // The page's workers read every piece but the first.
+      expect(pieces.fromWorkers).toBe(pieces.count - 1);
+    }
     expect(pieces.doc).toEqual(whole.doc);
     expect(pieces.markdown).toBe(whole.markdown);
     expect(pieces.markdown).toBe(pieces.kit);

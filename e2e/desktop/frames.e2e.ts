@@ -6,7 +6,7 @@ import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { launchDesktop, type DesktopApp } from "../support/desktop";
 
-const POLICY = "frame-src 'none'; child-src 'none'; object-src 'none'; base-uri 'none'";
+const POLICY = "frame-src 'none'; child-src 'none'; worker-src 'self'; object-src 'none'; base-uri 'none'";
 const REFUSED = "Host commands are not answered while the page holds a frame.";
 
 let app: DesktopApp;

@@ -22,9 +22,9 @@ std::string request_to_table_path(std::string_view request_path);
 // Nothing only when even the page is missing or damaged.
 std::optional<ServedFile> serve(const EmbeddedFileTable& table, std::string_view request_path);
 
-// Sent with every file served: no frame, object or embed loads in the page, and no <base>
-// redirects its relative addresses (the page uses none of them).
-inline constexpr const char* kPagePolicy = "frame-src 'none'; child-src 'none'; object-src 'none'; base-uri 'none'";
+// Sent with every file served: no frame, object or embed loads in the page (workers only from
+// its own files), and no <base> redirects its relative addresses (the page uses none of them).
+inline constexpr const char* kPagePolicy = "frame-src 'none'; child-src 'none'; worker-src 'self'; object-src 'none'; base-uri 'none'";
 
 // The content type for a file path, by its extension.
 std::string content_type_for(std::string_view path);

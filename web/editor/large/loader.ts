@@ -2,12 +2,15 @@
 // editor has shown its first piece. Each piece goes in after the blocks read so far (wherever
 // edits or the kit's trailing paragraph have moved them), outside the undo history.
 import type { Crepe } from "@milkdown/crepe";
-import { editorViewCtx, parserCtx } from "@milkdown/kit/core";
+import { editorViewCtx, parserCtx, remarkCtx, schemaCtx } from "@milkdown/kit/core";
+import type { Ctx } from "@milkdown/kit/ctx";
 import type { Node } from "@milkdown/kit/prose/model";
 import { Plugin, PluginKey, type Transaction } from "@milkdown/kit/prose/state";
 import type { EditorView } from "@milkdown/kit/prose/view";
+import { ParserState, type MarkdownNode } from "@milkdown/kit/transformer";
 import { $prose } from "@milkdown/kit/utils";
 import { pieceKitText, type LoadPlan, type Piece } from "./loadPlan";
+import { PieceReader, type ReadPiece } from "./pieceReader";
 import { blockCaches } from "./serializer";
 
 /** Marks the transactions that bring in a piece of the document. */
@@ -81,6 +84,13 @@ function watchKeys(crepe: Crepe): void {
   }
 }
 
+// The editor's nodes of a piece a worker read: the rest of what the editor's reader does with a text.
+function readPieceNodes(ctx: Ctx, read: ReadPiece): Node {
+  const remark = ctx.get(remarkCtx);
+  const tree = remark.runSync(read.tree as Parameters<typeof remark.runSync>[0], read.text) as MarkdownNode;
+  return new ParserState(ctx.get(schemaCtx)).next(tree).toDoc();
+}
+
 export class DocumentLoader {
   private next = 0;
   private inserted = 0;
@@ -90,6 +100,10 @@ export class DocumentLoader {
   private msPerByte = FIRST_MS_PER_BYTE;
   private timer: ReturnType<typeof setTimeout> | null = null;
   private stopped = false;
+  // Reads the pieces off the main thread where the page can run workers (undefined: not started).
+  private reader: PieceReader | null | undefined;
+  // No step is scheduled: the next piece is still with a worker.
+  private waiting = false;
   private unreadCache: { from: number; piece: Piece | null } | null = null;
   private readonly done: () => void;
 
@@ -107,6 +121,9 @@ export class DocumentLoader {
     watchKeys(crepe);
     this.schedule();
   }
+
+  /** How many pieces the page's workers read so far. */
+  piecesFromWorkers = 0;
 
   /** True while pieces are still to come. */
   get loading(): boolean {
@@ -140,6 +157,7 @@ export class DocumentLoader {
     this.stopped = true;
     if (this.timer !== null) clearTimeout(this.timer);
     this.timer = null;
+    this.reader?.stop();
   }
 
   private schedule(): void {
@@ -150,16 +168,26 @@ export class DocumentLoader {
     this.timer = setTimeout(() => {
       this.timer = null;
       const started = performance.now();
+      if (this.reader === undefined) this.reader = PieceReader.start(this.plan.rest, () => this.pieceRead());
       for (let steps = 0; !this.stopped; steps++) {
         if (this.insertsNext()) {
           if (steps === 0) this.insert();
           break;
         }
-        this.prepare();
+        if (!this.prepare()) {
+          this.waiting = true;
+          return;
+        }
         if (performance.now() - started >= TASK_MS) break;
       }
       if (!this.stopped) this.schedule();
     }, 0);
+  }
+
+  private pieceRead(): void {
+    if (!this.waiting || this.stopped) return;
+    this.waiting = false;
+    this.schedule();
   }
 
   // Whether the next step puts the parsed pieces in: none is left to read, or the batch is full.
@@ -169,17 +197,28 @@ export class DocumentLoader {
     return this.kitText === null && (!remaining || batchFull);
   }
 
-  // Converts the next piece, or parses the converted one.
-  private prepare(): void {
+  // Converts the next piece, or parses the converted one, or makes the editor's nodes of the next
+  // piece a worker read. False when that piece is still being read.
+  private prepare(): boolean {
     if (this.kitText === null) {
+      const read = this.reader?.take(this.next);
+      if (this.reader && read === undefined) return false;
+      if (read) {
+        this.piecesFromWorkers++;
+        this.next++;
+        this.crepe.editor.action((ctx) => this.parsed.push(readPieceNodes(ctx, read)));
+        this.parsedBytes += read.text.length;
+        return true;
+      }
       this.kitText = pieceKitText(this.plan.rest[this.next]!);
-      return;
+      return true;
     }
     const text = this.kitText;
     this.kitText = null;
     this.next++;
     this.crepe.editor.action((ctx) => this.parsed.push(ctx.get(parserCtx)(text) as Node));
     this.parsedBytes += text.length;
+    return true;
   }
 
   private insert(): void {
@@ -222,6 +261,9 @@ export class DocumentLoader {
       const measured = (performance.now() - started) / bytes;
       this.msPerByte = (this.msPerByte + measured) / 2;
     }
-    if (last && this.stopped) this.done();
+    if (last && this.stopped) {
+      this.reader?.stop();
+      this.done();
+    }
   }
 }

@@ -119,6 +119,8 @@ const api = {
   },
   /** How many pieces the document was read in (cuts the rest when still uncut). */
   pieces: () => (opened?.hasRest ? opened.rest.length + 1 : 1),
+  /** How many of the pieces after the first the page's workers read. */
+  piecesFromWorkers: () => loader?.piecesFromWorkers ?? 0,
   /** Resolves once the whole document is in the editor. */
   loaded: () => loaded,
   loading: () => loader?.loading ?? false,

@@ -1,6 +1,7 @@
 import { defineConfig } from "vite";
 import { fileURLToPath } from "node:url";
 import { kitPatches } from "../../../../vite-plugins/kitPatches.ts";
+import { workerBuilds } from "../../../../vite-plugins/workerBuilds.ts";
 
 // A page with the formatted editor alone, for the large-document tests and benchmark.
 export default defineConfig({
@@ -8,5 +9,6 @@ export default defineConfig({
   base: "./",
   logLevel: "warn",
   plugins: [kitPatches()],
+  worker: { plugins: () => [workerBuilds()] },
   build: { emptyOutDir: true, chunkSizeWarningLimit: 8192, reportCompressedSize: false },
 });

@@ -1,0 +1,79 @@
+// Hands the reading of a long document's pieces (text to syntax tree) to workers, so that the
+// page's main thread only turns each tree into the editor's nodes and puts them in.
+import type { Piece } from "./loadPlan";
+import type { PieceJob, PieceResult } from "./pieceWorker";
+
+/** A piece as a worker read it: its text for the kit and that text's syntax tree. */
+export interface ReadPiece {
+  text: string;
+  tree: unknown;
+}
+
+// Pieces are dealt to the workers in turn, so that the next piece in order is ready soonest.
+// Two keep ahead of the main thread's own share of the work here; more only take cores.
+const MAX_WORKERS = 2;
+
+export class PieceReader {
+  private readonly workers: Worker[] = [];
+  private readonly results = new Map<number, ReadPiece | null>();
+
+  /** `onRead` runs after each piece a worker has read (or failed to read). */
+  private constructor(
+    pieces: readonly Piece[],
+    private readonly onRead: () => void,
+  ) {
+    const count = Math.max(1, Math.min(MAX_WORKERS, (navigator.hardwareConcurrency || 2) - 1, pieces.length));
+    for (let w = 0; w < count; w++) {
+      const worker = new Worker(new URL("./pieceWorker.ts", import.meta.url), { type: "module" });
+      const jobs: PieceJob[] = [];
+      for (let index = w; index < pieces.length; index += count) jobs.push({ index, piece: pieces[index]! });
+      worker.onmessage = (event: MessageEvent<PieceResult>) => this.receive(event.data);
+      // A worker that cannot start or read leaves its pieces to the main thread.
+      worker.onerror = (event) => {
+        event.preventDefault();
+        this.fail(jobs);
+      };
+      worker.onmessageerror = () => this.fail(jobs);
+      worker.postMessage(jobs);
+      this.workers.push(worker);
+    }
+  }
+
+  /** Starts reading `pieces`, or null where the page cannot run workers. */
+  static start(pieces: readonly Piece[], onRead: () => void): PieceReader | null {
+    if (typeof Worker === "undefined" || pieces.length === 0) return null;
+    try {
+      return new PieceReader(pieces, onRead);
+    } catch {
+      // The page's policy may forbid workers.
+      return null;
+    }
+  }
+
+  /**
+   * The piece at `index` as read, once: undefined while it is still being read, null when the
+   * worker failed at it (the caller reads it itself).
+   */
+  take(index: number): ReadPiece | null | undefined {
+    if (!this.results.has(index)) return undefined;
+    const result = this.results.get(index)!;
+    this.results.delete(index);
+    return result;
+  }
+
+  stop(): void {
+    for (const worker of this.workers) worker.terminate();
+    this.workers.length = 0;
+    this.results.clear();
+  }
+
+  private receive(result: PieceResult): void {
+    this.results.set(result.index, "error" in result ? null : { text: result.text, tree: result.tree });
+    this.onRead();
+  }
+
+  private fail(jobs: PieceJob[]): void {
+    for (const { index } of jobs) if (!this.results.has(index)) this.results.set(index, null);
+    this.onRead();
+  }
+}

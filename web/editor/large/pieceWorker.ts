@@ -1,0 +1,24 @@
+// Reads pieces of a long document off the page's main thread: each piece's text for the kit (the
+// blank-line convention applied) and its syntax tree, which is plain data and crosses back whole.
+import { pieceKitText, type Piece } from "./loadPlan";
+import { pieceSyntax } from "./pieceSyntax";
+
+export interface PieceJob {
+  index: number;
+  piece: Piece;
+}
+
+export type PieceResult = { index: number; text: string; tree: unknown } | { index: number; error: string };
+
+const scope = self as unknown as { onmessage: ((event: MessageEvent<PieceJob[]>) => void) | null; postMessage(result: PieceResult): void };
+
+scope.onmessage = (event) => {
+  for (const { index, piece } of event.data) {
+    try {
+      const text = pieceKitText(piece);
+      scope.postMessage({ index, text, tree: pieceSyntax.parse(text) });
+    } catch (e) {
+      scope.postMessage({ index, error: String(e) });
+    }
+  }
+};
