@@ -24,7 +24,8 @@ std::optional<ServedFile> serve(const EmbeddedFileTable& table, std::string_view
 
 // Sent with every file served: no frame, object or embed loads in the page (workers only from
 // its own files), and no <base> redirects its relative addresses (the page uses none of them).
-inline constexpr const char* kPagePolicy = "frame-src 'none'; child-src 'none'; worker-src 'self'; object-src 'none'; base-uri 'none'";
+inline constexpr const char* kPagePolicy =
+    "frame-src 'none'; child-src 'none'; worker-src 'self'; object-src 'none'; base-uri 'none'";
 
 // The content type for a file path, by its extension.
 std::string content_type_for(std::string_view path);
