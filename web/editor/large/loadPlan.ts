@@ -22,7 +22,7 @@ export interface LoadPlan {
 }
 
 export const FIRST_PIECE_SIZE = 8 * 1024;
-export const PIECE_SIZE = 8 * 1024;
+export const PIECE_SIZE = 4 * 1024;
 const DEFINITION = /^ {0,3}\[[^\]\n]+\]:/m;
 const CM_FENCE_OPEN = /^ {0,3}(`{3,}|~{3,})(.*)$/;
 const CM_FENCE_CLOSE = /^ {0,3}(`{3,}|~{3,})[ \t]*$/;

@@ -9,7 +9,9 @@ import { Plugin, PluginKey, type Transaction } from "@milkdown/kit/prose/state";
 import type { EditorView } from "@milkdown/kit/prose/view";
 import { ParserState, type MarkdownNode } from "@milkdown/kit/transformer";
 import { $prose } from "@milkdown/kit/utils";
+import { WINDOW_MIN_BLOCKS } from "./blockWindow";
 import { pieceKitText, type LoadPlan, type Piece } from "./loadPlan";
+import { offscreenBlocks } from "./offscreen";
 import { PieceReader, type ReadPiece } from "./pieceReader";
 import { blockCaches } from "./serializer";
 
@@ -37,13 +39,15 @@ export function isLoadingStep(tr: Transaction): boolean {
   return tr.getMeta(loadingKey) !== undefined;
 }
 
-// Each piece is converted and parsed in tasks of its own; parsed pieces go in together as one
-// step. A step's time is mostly the new blocks' views, so a batch holds what the last steps
+// Each piece is read by a worker where the page can run one (otherwise converted and parsed in
+// tasks of its own) and turned into the editor's nodes; parsed pieces go in together as one step. A step's time is mostly the new blocks' views, so a batch holds what the last steps
 // suggest takes about STEP_MS (at least one piece), never more than MAX_BATCH.
 const STEP_MS = 100;
 const MAX_BATCH = 128 * 1024;
-// Conversions and parses share a task up to this long.
+// Conversions, parses and the writing of blocks' text share a task up to this long.
 const TASK_MS = 50;
+// The blocks whose text is written into the block cache at a time.
+const WRITE_BLOCKS = 64;
 // A first guess of a step's cost per byte, replaced by what the steps measure.
 const FIRST_MS_PER_BYTE = 12 / 1024;
 
@@ -97,9 +101,16 @@ export class DocumentLoader {
   private kitText: string | null = null;
   private parsed: Node[] = [];
   private parsedBytes = 0;
+  private parsedBlocks = 0;
+  // The document's bytes not yet parsed (null until the rest is cut).
+  private unparsedBytes: number | null = null;
   private msPerByte = FIRST_MS_PER_BYTE;
   private timer: ReturnType<typeof setTimeout> | null = null;
   private stopped = false;
+  // Every piece is in; what is left is writing their text.
+  private allIn = false;
+  // Top-level blocks put in whose text is not yet in the block cache, as child indices [from, to).
+  private unwritten: { from: number; to: number } | null = null;
   // Reads the pieces off the main thread where the page can run workers (undefined: not started).
   private reader: PieceReader | null | undefined;
   // No step is scheduled: the next piece is still with a worker.
@@ -107,7 +118,7 @@ export class DocumentLoader {
   private unreadCache: { from: number; piece: Piece | null } | null = null;
   private readonly done: () => void;
 
-  /** `done` runs once, after the last piece is in (not after `cancel`). */
+  /** `done` runs once, after the last piece is in and written (not after `cancel`). */
   constructor(
     private readonly crepe: Crepe,
     private readonly plan: LoadPlan,
@@ -125,7 +136,7 @@ export class DocumentLoader {
   /** How many pieces the page's workers read so far. */
   piecesFromWorkers = 0;
 
-  /** True while pieces are still to come. */
+  /** True while pieces are still to come (or the text of the last ones is being written). */
   get loading(): boolean {
     return !this.stopped;
   }
@@ -170,11 +181,14 @@ export class DocumentLoader {
       const started = performance.now();
       if (this.reader === undefined) this.reader = PieceReader.start(this.plan.rest, () => this.pieceRead());
       for (let steps = 0; !this.stopped; steps++) {
-        if (this.insertsNext()) {
+        if (this.unwritten !== null) this.writeSome();
+        else if (this.allIn) {
+          this.finish();
+          break;
+        } else if (this.insertsNext()) {
           if (steps === 0) this.insert();
           break;
-        }
-        if (!this.prepare()) {
+        } else if (!this.prepare()) {
           this.waiting = true;
           return;
         }
@@ -182,6 +196,29 @@ export class DocumentLoader {
       }
       if (!this.stopped) this.schedule();
     }, 0);
+  }
+
+  // Writes the text of the next blocks put in into the block cache, so that the document's text
+  // is at hand once everything is in (and for typing meanwhile) without one long pass at the end.
+  private writeSome(): void {
+    const range = this.unwritten!;
+    this.crepe.editor.action((ctx) => {
+      const { doc } = ctx.get(editorViewCtx).state;
+      const to = Math.min(range.to, range.from + WRITE_BLOCKS, doc.childCount);
+      let from = 0;
+      for (let i = 0; i < range.from && i < doc.childCount; i++) from += doc.child(i).nodeSize;
+      let end = from;
+      for (let i = range.from; i < to; i++) end += doc.child(i).nodeSize;
+      if (end > from) blockCaches.get(ctx)?.prime(doc, from, end);
+      range.from = to;
+    });
+    if (range.from >= range.to) this.unwritten = null;
+  }
+
+  private finish(): void {
+    this.stopped = true;
+    this.reader?.stop();
+    this.done();
   }
 
   private pieceRead(): void {
@@ -192,9 +229,31 @@ export class DocumentLoader {
 
   // Whether the next step puts the parsed pieces in: none is left to read, or the batch is full.
   private insertsNext(): boolean {
-    const remaining = this.next < this.plan.rest.length;
-    const batchFull = this.parsedBytes >= Math.min(MAX_BATCH, STEP_MS / this.msPerByte);
-    return this.kitText === null && (!remaining || batchFull);
+    if (this.kitText !== null) return false;
+    if (this.next >= this.plan.rest.length || this.parsedBytes >= MAX_BATCH) return true;
+    return this.reachesWindow() ?? this.parsedBytes >= STEP_MS / this.msPerByte;
+  }
+
+  // Until the editor holds WINDOW_MIN_BLOCKS blocks, every block put in is built (a few
+  // milliseconds each in WebKit), while the step that brings it there builds none of those it
+  // adds. So while the rest will bring it there well within a batch, the parsed pieces wait until
+  // they do (true once they do). Null when no such step is to come.
+  private reachesWindow(): boolean | null {
+    if (offscreenBlocks() === "keep" || this.parsedBlocks === 0) return null;
+    const held = this.crepe.editor.action((ctx) => ctx.get(editorViewCtx).state.doc.childCount);
+    if (held >= WINDOW_MIN_BLOCKS) return null;
+    if (held + this.parsedBlocks >= WINDOW_MIN_BLOCKS) return true;
+    const bytesPerBlock = this.parsedBytes / this.parsedBlocks;
+    this.unparsedBytes ??= this.plan.rest.slice(this.next).reduce((sum, piece) => sum + piece.text.length, 0);
+    const missing = (WINDOW_MIN_BLOCKS - held - this.parsedBlocks) * bytesPerBlock;
+    return missing <= this.unparsedBytes / 2 && this.parsedBytes + missing <= MAX_BATCH / 2 ? false : null;
+  }
+
+  private addParsed(doc: Node, bytes: number, pieceBytes: number): void {
+    this.parsed.push(doc);
+    this.parsedBytes += bytes;
+    this.parsedBlocks += doc.childCount;
+    if (this.unparsedBytes !== null) this.unparsedBytes -= pieceBytes;
   }
 
   // Converts the next piece, or parses the converted one, or makes the editor's nodes of the next
@@ -205,9 +264,8 @@ export class DocumentLoader {
       if (this.reader && read === undefined) return false;
       if (read) {
         this.piecesFromWorkers++;
-        this.next++;
-        this.crepe.editor.action((ctx) => this.parsed.push(readPieceNodes(ctx, read)));
-        this.parsedBytes += read.text.length;
+        const piece = this.plan.rest[this.next++]!;
+        this.crepe.editor.action((ctx) => this.addParsed(readPieceNodes(ctx, read), read.text.length, piece.text.length));
         return true;
       }
       this.kitText = pieceKitText(this.plan.rest[this.next]!);
@@ -215,9 +273,8 @@ export class DocumentLoader {
     }
     const text = this.kitText;
     this.kitText = null;
-    this.next++;
-    this.crepe.editor.action((ctx) => this.parsed.push(ctx.get(parserCtx)(text) as Node));
-    this.parsedBytes += text.length;
+    const piece = this.plan.rest[this.next++]!;
+    this.crepe.editor.action((ctx) => this.addParsed(ctx.get(parserCtx)(text) as Node, text.length, piece.text.length));
     return true;
   }
 
@@ -251,19 +308,17 @@ export class DocumentLoader {
       this.inserted = this.next;
       this.parsed = [];
       this.parsedBytes = 0;
-      if (last) this.stopped = true;
+      this.parsedBlocks = 0;
+      if (last) this.allIn = true;
+      const first = doc.resolve(at).index(0);
+      this.unwritten = { from: this.unwritten?.from ?? first, to: first + nodes.length };
       view.dispatch(tr);
-      // Writes the new blocks' text now, in this step, rather than all at the end.
-      blockCaches.get(ctx)?.prime(view.state.doc, at, end);
     });
     // A step put off by a composition inserted nothing, so it says nothing of the cost.
     if (bytes > 0 && this.parsedBytes === 0) {
       const measured = (performance.now() - started) / bytes;
-      this.msPerByte = (this.msPerByte + measured) / 2;
-    }
-    if (last && this.stopped) {
-      this.reader?.stop();
-      this.done();
+      // Up at once, down by halves: a step that took longer than its share is not repeated.
+      this.msPerByte = Math.max(measured, (this.msPerByte + measured) / 2);
     }
   }
 }
