@@ -40,8 +40,9 @@ export function isLoadingStep(tr: Transaction): boolean {
 }
 
 // Each piece is read by a worker where the page can run one (otherwise converted and parsed in
-// tasks of its own) and turned into the editor's nodes; parsed pieces go in together as one step. A step's time is mostly the new blocks' views, so a batch holds what the last steps
-// suggest takes about STEP_MS (at least one piece), never more than MAX_BATCH.
+// tasks of its own) and turned into the editor's nodes; parsed pieces go in together as one step.
+// A step's time is mostly the new blocks' views, so a batch holds what the last steps suggest
+// takes about STEP_MS (at least one piece), never more than MAX_BATCH.
 const STEP_MS = 100;
 const MAX_BATCH = 128 * 1024;
 // Conversions, parses and the writing of blocks' text share a task up to this long.
