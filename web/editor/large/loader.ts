@@ -47,8 +47,11 @@ const STEP_MS = 100;
 const MAX_BATCH = 128 * 1024;
 // Conversions, parses and the writing of blocks' text share a task up to this long.
 const TASK_MS = 50;
-// The blocks whose text is written into the block cache at a time.
-const WRITE_BLOCKS = 64;
+// The blocks whose text is written into the block cache at a time: what the last writes suggest
+// takes half a task, within these bounds (finding the blocks costs a pass over the document, so
+// few blocks at a time would cost more in passes than in writing).
+const WRITE_BLOCKS_MIN = 64;
+const WRITE_BLOCKS_MAX = 512;
 // A first guess of a step's cost per byte, replaced by what the steps measure.
 const FIRST_MS_PER_BYTE = 12 / 1024;
 
@@ -112,6 +115,7 @@ export class DocumentLoader {
   private allIn = false;
   // Top-level blocks put in whose text is not yet in the block cache, as child indices [from, to).
   private unwritten: { from: number; to: number } | null = null;
+  private writtenPerMs = 1;
   // Reads the pieces off the main thread where the page can run workers (undefined: not started).
   private reader: PieceReader | null | undefined;
   // No step is scheduled: the next piece is still with a worker.
@@ -203,17 +207,24 @@ export class DocumentLoader {
   // is at hand once everything is in (and for typing meanwhile) without one long pass at the end.
   private writeSome(): void {
     const range = this.unwritten!;
+    const started = performance.now();
+    const count = Math.round(Math.min(WRITE_BLOCKS_MAX, Math.max(WRITE_BLOCKS_MIN, (this.writtenPerMs * TASK_MS) / 2)));
+    const first = range.from;
     this.crepe.editor.action((ctx) => {
       const { doc } = ctx.get(editorViewCtx).state;
-      const to = Math.min(range.to, range.from + WRITE_BLOCKS, doc.childCount);
+      const to = Math.min(range.to, range.from + count, doc.childCount);
       let from = 0;
       for (let i = 0; i < range.from && i < doc.childCount; i++) from += doc.child(i).nodeSize;
       let end = from;
       for (let i = range.from; i < to; i++) end += doc.child(i).nodeSize;
       if (end > from) blockCaches.get(ctx)?.prime(doc, from, end);
-      range.from = to;
+      // An edit may have taken blocks away meanwhile: what is left of the range is then done.
+      range.from = to > range.from ? to : range.to;
     });
     if (range.from >= range.to) this.unwritten = null;
+    // Down at once, up by halves: blocks differ much in what writing them costs.
+    const rate = (range.from - first) / Math.max(1, performance.now() - started);
+    this.writtenPerMs = Math.min(rate, (this.writtenPerMs + rate) / 2);
   }
 
   private finish(): void {
@@ -232,16 +243,30 @@ export class DocumentLoader {
   private insertsNext(): boolean {
     if (this.kitText !== null) return false;
     if (this.next >= this.plan.rest.length || this.parsedBytes >= MAX_BATCH) return true;
-    return this.reachesWindow() ?? this.parsedBytes >= STEP_MS / this.msPerByte;
+    return this.reachesWindow() ?? this.parsedBytes >= this.batchBytes();
+  }
+
+  // Past the window, where it keeps hidden blocks out of the page, a step builds none of the blocks
+  // it adds at the end and costs mostly a pass over those already in, which grows with the
+  // document: the largest batch then takes the fewest passes. Elsewhere the batch holds what the
+  // last steps suggest takes about STEP_MS.
+  private batchBytes(): number {
+    if (offscreenBlocks() === "stand-ins" && this.heldBlocks() >= WINDOW_MIN_BLOCKS) return MAX_BATCH;
+    return Math.min(MAX_BATCH, STEP_MS / this.msPerByte);
+  }
+
+  private heldBlocks(): number {
+    return this.crepe.editor.action((ctx) => ctx.get(editorViewCtx).state.doc.childCount);
   }
 
   // Until the editor holds WINDOW_MIN_BLOCKS blocks, every block put in is built (a few
   // milliseconds each in WebKit), while the step that brings it there builds none of those it
-  // adds. So while the rest will bring it there well within a batch, the parsed pieces wait until
-  // they do (true once they do). Null when no such step is to come.
+  // adds where the window keeps hidden blocks out of the page. So there, while the rest will bring
+  // it there well within a batch, the parsed pieces wait until they do (true once they do). Null
+  // when no such step is to come.
   private reachesWindow(): boolean | null {
-    if (offscreenBlocks() === "keep" || this.parsedBlocks === 0) return null;
-    const held = this.crepe.editor.action((ctx) => ctx.get(editorViewCtx).state.doc.childCount);
+    if (offscreenBlocks() !== "stand-ins" || this.parsedBlocks === 0) return null;
+    const held = this.heldBlocks();
     if (held >= WINDOW_MIN_BLOCKS) return null;
     if (held + this.parsedBlocks >= WINDOW_MIN_BLOCKS) return true;
     const bytesPerBlock = this.parsedBytes / this.parsedBlocks;
