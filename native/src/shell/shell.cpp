@@ -271,7 +271,6 @@ void ShellImpl::create_window() {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_.get());
   webkit_security_manager_register_uri_scheme_as_secure(security, kAppScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAppScheme);
-  enable_spell_checking(web_context_.get());
 
   content_manager_.reset(webkit_user_content_manager_new());
   webkit_user_content_manager_register_script_message_handler_with_reply(content_manager_.get(), kChannelName,
@@ -331,6 +330,9 @@ void ShellImpl::create_window() {
 
   const std::string start = std::string(kAppOrigin) + "/" + settings.url;
   webkit_web_view_load_uri(view_, start.c_str());
+  // Loading the dictionaries takes the main thread a tenth of a second; done here, it overlaps
+  // the start of the engine's processes instead of delaying it. They take the setting on its way.
+  enable_spell_checking(web_context_.get());
   if (settings.visible) show_window();
 }
 
