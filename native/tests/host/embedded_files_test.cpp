@@ -212,7 +212,8 @@ TEST(BuiltinTable, ServesEveryFileWholeWhileOtherThreadsServeTheRest) {
     });
   }
   for (auto& thread : threads) thread.join();
-  for (std::size_t t = 0; t < kThreads; ++t) EXPECT_TRUE(wrong[t].empty()) << "thread " << t << ": " << wrong[t].front();
+  for (std::size_t t = 0; t < kThreads; ++t)
+    EXPECT_TRUE(wrong[t].empty()) << "thread " << t << ": " << wrong[t].front();
 }
 
 }  // namespace
