@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <thread>
 
 #include "embedded/file_table.h"
 #include "embedded/serving.h"
@@ -184,6 +185,35 @@ TEST(BuiltinTable, HoldsEveryBuiltFileUnderItsExactName) {
   ASSERT_TRUE(page);
   EXPECT_EQ(page->path, "/index.html");
   EXPECT_EQ(page->content_type, "text/html");
+}
+
+// The window serves requests on worker threads: the files the page asks for together are
+// decoded at the same time, and each must come out whole and its own.
+TEST(BuiltinTable, ServesEveryFileWholeWhileOtherThreadsServeTheRest) {
+  const std::filesystem::path dist = LUMORA_DIST_DIR;
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dist)) {
+    if (!entry.is_regular_file()) continue;
+    files.emplace_back("/" + std::filesystem::relative(entry.path(), dist).generic_string(), read_file(entry.path()));
+  }
+  ASSERT_FALSE(files.empty()) << "no built front end at " << dist;
+  constexpr std::size_t kThreads = 8;
+  std::vector<std::vector<std::string>> wrong(kThreads);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      // Each thread starts at another file, so different files decode at the same moment.
+      for (std::size_t i = 0; i < files.size(); ++i) {
+        const auto& [path, contents] = files[(i + t * files.size() / kThreads) % files.size()];
+        const auto served = serve(builtin_table(), path);
+        if (!served || served->path != path || std::string(served->bytes.begin(), served->bytes.end()) != contents)
+          wrong[t].push_back(path);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (std::size_t t = 0; t < kThreads; ++t)
+    EXPECT_TRUE(wrong[t].empty()) << "thread " << t << ": " << wrong[t].front();
 }
 
 }  // namespace
