@@ -12,6 +12,10 @@
 // the write-back per keystroke (serialisation and document text, p50, p90). An opening that
 // does not settle within LARGE_CAP_S seconds (default 150) is cut off and shown as "> cap".
 //
+// LARGE_WHOLE names sizes (in KB, as LARGE_SIZES) whose documents are put in whole, in one step
+// after the first screen, rather than arriving piece by piece: for typing figures where the
+// arrival would take longer than the cap. Their opening figures are then not an arrival's.
+//
 // On a shared machine the figures of one run say little alone. LARGE_BASELINE_BUILD names the
 // build folder an earlier run left (its LARGE_DESKTOP_BUILD, say at an earlier commit): the
 // desktop rows then also run that executable's "after" as "base", in turns with this one's, and
@@ -33,6 +37,7 @@ const CAP_MS = Number(process.env.LARGE_CAP_S ?? 150) * 1000;
 const KEYS = Number(process.env.LARGE_KEYS ?? 40);
 const BASELINE_BUILD = process.env.LARGE_BASELINE_BUILD;
 const ROUNDS = Number(process.env.LARGE_ROUNDS ?? 1);
+const WHOLE = new Set((process.env.LARGE_WHOLE ?? "").split(",").filter(Boolean).map((s) => Number(s) * 1000));
 
 interface Row {
   kind: string;
@@ -70,7 +75,7 @@ async function measure(session: Session, kind: string, bytes: number): Promise<R
   const deadline = Date.now() + CAP_MS;
   try {
     // The page may freeze as soon as the opening starts, before it can answer.
-    await session.evaluate(`window.largeBench.start(${JSON.stringify(kind)}, ${bytes})`, CAP_MS);
+    await session.evaluate(`window.largeBench.start(${JSON.stringify(kind)}, ${bytes}, ${WHOLE.has(bytes)})`, CAP_MS);
   } catch {
     row.capped = true;
     return row;
@@ -110,7 +115,7 @@ const fmt = (ms: number | null | undefined) =>
   ms === null || ms === undefined ? "-" : ms >= 1000 ? `${(ms / 1000).toFixed(2)} s` : `${ms.toFixed(1)} ms`;
 
 function print(engine: string, bytes: number, rows: Row[]) {
-  const head = `${engine} ${(bytes / 1000).toFixed(0)} KB`;
+  const head = `${engine} ${(bytes / 1000).toFixed(0)} KB${WHOLE.has(bytes) ? " (put in whole)" : ""}`;
   console.log(`\n${head}`);
   console.log("kind    blocks  first screen  settled     longest task  typing p50  typing p90  write-back p50  p90");
   for (const r of rows) {
