@@ -156,17 +156,43 @@ describe("kit patches", () => {
       for (const view of views) view.destroy();
     });
   });
+
+  it("finds the child at each position of a long fragment as the unpatched model does", async () => {
+    await withPatched<typeof import("prosemirror-model")>("prosemirror-model", async (patched) => {
+      const spec = { nodes: { doc: { content: "block+" }, paragraph: { group: "block", content: "text*" }, rule: { group: "block" }, text: {} } };
+      const build = (lib: typeof import("prosemirror-model")) => {
+        const schema = new lib.Schema(spec);
+        // Blocks of sizes 1 (a rule), 2 (an empty paragraph) and more.
+        return schema.node("doc", null, Array.from({ length: 600 }, (_, i) => (i % 5 === 0 ? schema.node("rule") : schema.node("paragraph", null, i % 3 ? [schema.text("x".repeat(i % 11 + 1))] : []))));
+      };
+      const [mine, theirs] = [build(patched), build({ Schema } as typeof import("prosemirror-model"))];
+      expect(mine.content.size).toBe(theirs.content.size);
+      // Not in the published types.
+      type Indexed = { findIndex(pos: number): { index: number; offset: number } };
+      const [a, b] = [mine.content as unknown as Indexed, theirs.content as unknown as Indexed];
+      for (let pos = 0; pos <= theirs.content.size; pos++) {
+        expect({ ...a.findIndex(pos) }, `position ${pos}`).toEqual({ ...b.findIndex(pos) });
+        expect(mine.resolve(pos).index(0)).toBe(theirs.resolve(pos).index(0));
+      }
+      expect(() => a.findIndex(mine.content.size + 1)).toThrow(RangeError);
+    });
+  });
 });
 
 /** Runs `body` with the view library as the editor's build patches it. */
-async function withPatchedView(body: (patched: typeof import("prosemirror-view")) => Promise<void>): Promise<void> {
-  const patch = KIT_PATCHES.find((p) => p.package === "prosemirror-view") as KitPatch;
+function withPatchedView(body: (patched: typeof import("prosemirror-view")) => Promise<void>): Promise<void> {
+  return withPatched("prosemirror-view", body);
+}
+
+/** Runs `body` with the module of `pkg` as the editor's build patches it. */
+async function withPatched<T>(pkg: string, body: (patched: T) => Promise<void>): Promise<void> {
+  const patch = KIT_PATCHES.find((p) => p.package === pkg) as KitPatch;
   const id = packageFile(patch.package, patch.file);
   // The patched module beside the original, so that it finds the same dependencies.
   const patchedFile = path.join(path.dirname(id), `index.lumora-patched-test-${process.pid}.js`);
   writeFileSync(patchedFile, applyKitPatches(id, readFileSync(id, "utf8"))!.code);
   try {
-    await body((await import(pathToFileURL(patchedFile).href)) as typeof import("prosemirror-view"));
+    await body((await import(pathToFileURL(patchedFile).href)) as T);
   } finally {
     rmSync(patchedFile, { force: true });
   }

@@ -20,6 +20,7 @@ export const KIT_PACKAGE = "@milkdown/crepe";
 export const KIT_VERSIONS: Record<string, string> = {
   [KIT_PACKAGE]: "7.22.1",
   "prosemirror-view": "1.44.2",
+  "prosemirror-model": "1.25.11",
 };
 
 // Helpers of the view patches below, put in before the view's own `iterDeco`.
@@ -311,6 +312,48 @@ export const KIT_PATCHES: KitPatch[] = [
       "    for (; kept && decoIndex < locals.length && locals[decoIndex].from < offset; decoIndex++)\n" +
       "        if (locals[decoIndex].to > offset)\n            active.push(locals[decoIndex]);\n" +
       "    for (let parentIndex = kept ? kept.head : 0;;) {",
+    reason: "the same",
+  },
+  {
+    package: "prosemirror-model",
+    file: "dist/index.js",
+    find:
+      "            throw new RangeError(`Position ${pos} outside of fragment (${this})`);\n" +
+      "        for (let i = 0, curPos = 0;; i++) {",
+    replace:
+      "            throw new RangeError(`Position ${pos} outside of fragment (${this})`);\n" +
+      "        if (this.content.length > 256 && this.size < 0x7fffffff)\n            return lumoraFindIndex(this, pos);\n" +
+      "        for (let i = 0, curPos = 0;; i++) {",
+    reason: "each position resolved in a long document walked every top-level block before it, many times per key",
+  },
+  {
+    package: "prosemirror-model",
+    file: "dist/index.js",
+    find: "const found = { index: 0, offset: 0 };\nfunction retIndex(index, offset) {",
+    replace:
+      "const found = { index: 0, offset: 0 };\n" +
+      "// Where each child of a long fragment starts, found once per fragment (a fragment never changes).\n" +
+      "const lumoraStarts = new WeakMap;\n" +
+      "function lumoraFindIndex(fragment, pos) {\n" +
+      "    let starts = lumoraStarts.get(fragment);\n" +
+      "    if (!starts) {\n" +
+      "        starts = new Int32Array(fragment.content.length);\n" +
+      "        for (let i = 0, at = 0; i < starts.length; i++) {\n" +
+      "            starts[i] = at;\n" +
+      "            at += fragment.content[i].nodeSize;\n" +
+      "        }\n" +
+      "        lumoraStarts.set(fragment, starts);\n" +
+      "    }\n" +
+      "    // The last child that starts before pos.\n" +
+      "    let low = 0, high = starts.length - 1;\n" +
+      "    while (low < high) {\n" +
+      "        let mid = (low + high + 1) >> 1;\n" +
+      "        if (starts[mid] < pos)\n            low = mid;\n        else\n            high = mid - 1;\n" +
+      "    }\n" +
+      "    let end = low + 1 < starts.length ? starts[low + 1] : fragment.size;\n" +
+      "    return end == pos ? retIndex(low + 1, end) : retIndex(low, starts[low]);\n" +
+      "}\n" +
+      "function retIndex(index, offset) {",
     reason: "the same",
   },
 ];
