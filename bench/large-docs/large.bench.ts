@@ -8,7 +8,8 @@
 //
 // Per document: first editable screen (first frame showing the editor's text), settled (the
 // page has had no long task for a second), the longest main-thread task while opening, key
-// press to the frame after its paint while typing in the middle of the document (p50, p90), and
+// press to the frame after its paint while typing in the middle of the document (p50, p90; the
+// caret is put there first: "caret put" is from then to the frame after its paint), and
 // the write-back per keystroke (serialisation and document text, p50, p90). An opening that
 // does not settle within LARGE_CAP_S seconds (default 150) is cut off and shown as "> cap".
 //
@@ -45,6 +46,7 @@ interface Row {
   capped: boolean;
   keys: number[];
   writes: number[];
+  caret?: number | null;
   typingCut?: boolean;
 }
 
@@ -101,7 +103,8 @@ async function measure(session: Session, kind: string, bytes: number): Promise<R
       const until = Date.now() + 30_000;
       while ((await session.evaluate<number>("window.largeBench.keyCount()", 30_000)) <= i && Date.now() < until) await sleep(5);
     }
-    const typing = await session.evaluate<{ keys: number[]; writes: number[] }>("window.largeBench.typing()", 30_000);
+    const typing = await session.evaluate<{ keys: number[]; writes: number[]; caret?: number | null }>("window.largeBench.typing()", 30_000);
+    row.caret = typing.caret;
     row.keys = typing.keys;
     row.writes = typing.writes;
   } catch {
@@ -117,7 +120,7 @@ const fmt = (ms: number | null | undefined) =>
 function print(engine: string, bytes: number, rows: Row[]) {
   const head = `${engine} ${(bytes / 1000).toFixed(0)} KB${WHOLE.has(bytes) ? " (put in whole)" : ""}`;
   console.log(`\n${head}`);
-  console.log("kind    blocks  first screen  settled     longest task  typing p50  typing p90  write-back p50  p90");
+  console.log("kind    blocks  first screen  settled     longest task  caret put  typing p50  typing p90  write-back p50  p90");
   for (const r of rows) {
     const o = r.open;
     const cap = `> ${CAP_MS / 1000} s`;
@@ -128,6 +131,7 @@ function print(engine: string, bytes: number, rows: Row[]) {
         (o?.firstScreen === null && r.capped ? cap : fmt(o?.firstScreen)).padStart(12),
         (r.capped ? cap : fmt(o?.settled)).padStart(10),
         (r.capped ? `> ${fmt(o?.longest ?? 0)}` : fmt(o?.longest)).padStart(13),
+        fmt(r.caret).padStart(10),
         fmt(percentile(r.keys, 0.5)).padStart(11),
         fmt(percentile(r.keys, 0.9)).padStart(11),
         fmt(percentile(r.writes, 0.5)).padStart(15),

@@ -242,6 +242,17 @@ let figures: OpenFigures | null = null;
 let tasks: Task[] = [];
 let observer: PerformanceObserver | null = null;
 let keyLatencies: number[] = [];
+// From putting the caret in the middle to the frame after its paint.
+let caretFrame: number | null = null;
+
+/** Runs `done` once the next frame has been painted. */
+function afterNextFrame(done: () => void): void {
+  requestAnimationFrame(() => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = done;
+    channel.port2.postMessage(null);
+  });
+}
 let openedAt = 0;
 let listening = false;
 let busy: Task[] = [];
@@ -332,24 +343,23 @@ const bench = {
   startTyping(blockIndex: number) {
     keyLatencies = [];
     writes.length = 0;
+    caretFrame = null;
+    const t = performance.now();
     api.caretInBlock(blockIndex);
+    afterNextFrame(() => (caretFrame = performance.now() - t));
     if (listening) return;
     listening = true;
     window.addEventListener(
       "keydown",
       (event) => {
         const t = event.timeStamp;
-        requestAnimationFrame(() => {
-          const channel = new MessageChannel();
-          channel.port1.onmessage = () => keyLatencies.push(performance.now() - t);
-          channel.port2.postMessage(null);
-        });
+        afterNextFrame(() => keyLatencies.push(performance.now() - t));
       },
       { capture: true },
     );
   },
   keyCount: () => keyLatencies.length,
-  typing: () => ({ keys: [...keyLatencies], writes: [...writes] }),
+  typing: () => ({ keys: [...keyLatencies], writes: [...writes], caret: caretFrame }),
 };
 
 declare global {
