@@ -3,7 +3,8 @@ import { readFileSync, rmSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { Schema } from "prosemirror-model";
-import { Decoration, DecorationSet } from "prosemirror-view";
+import { Decoration, DecorationSet, EditorView } from "prosemirror-view";
+import { EditorState, Plugin, PluginKey, TextSelection, type Transaction } from "prosemirror-state";
 import { applyKitPatches, KIT_PACKAGE, KIT_PATCHES, type KitPatch } from "./kitPatches";
 
 // Tests run from the repository's root.
@@ -26,13 +27,7 @@ describe("kit patches", () => {
   });
 
   it("gives each child of a block the same decorations with the editor's patch as without", async () => {
-    const patch = KIT_PATCHES.find((p) => p.package === "prosemirror-view") as KitPatch;
-    const id = packageFile(patch.package, patch.file);
-    // The patched module beside the original, so that it finds the same dependencies.
-    const patchedFile = path.join(path.dirname(id), "index.lumora-patched-test.js");
-    writeFileSync(patchedFile, applyKitPatches(id, readFileSync(id, "utf8"))!.code);
-    try {
-      const patched = (await import(pathToFileURL(patchedFile).href)) as typeof import("prosemirror-view");
+    await withPatchedView(async (patched) => {
       const schema = new Schema({
         nodes: { doc: { content: "block+" }, paragraph: { group: "block", content: "text*" }, rule: { group: "block" }, text: {} },
       });
@@ -57,8 +52,148 @@ describe("kit patches", () => {
       const withPatch = patched.DecorationSet.create(doc, decorations(patched));
       expect(describe(withPatch as unknown as DecorationSet)).toEqual(describe(original));
       expect(describe(original).flat().length).toBeGreaterThan(0);
-    } finally {
-      rmSync(patchedFile, { force: true });
-    }
+    });
+  });
+
+  it("draws a long document after each change as the unpatched view does", async () => {
+    await withPatchedView(async (patched) => {
+      const schema = new Schema({
+        nodes: { doc: { content: "block+" }, paragraph: { group: "block", content: "text*", toDOM: () => ["p", 0] }, text: {} },
+      });
+      const block = (i: number) => schema.node("paragraph", null, i % 7 === 0 ? [] : [schema.text(`block ${i}`)]);
+      // What the decorations show: a window of blocks with a class (its first one marked apart),
+      // a widget between two blocks, an inline mark inside one block.
+      interface Shown {
+        first: number;
+        end: number;
+        widget: number | null;
+        fresh: number | null;
+        inline: number | null;
+      }
+      const key = new PluginKey<Shown>("shown");
+      const starts = (doc: typeof initial) => {
+        const list: number[] = [];
+        doc.forEach((_c, offset) => list.push(offset));
+        return list;
+      };
+      const decorate = (lib: typeof import("prosemirror-view")) =>
+        new Plugin<Shown>({
+          key,
+          state: { init: () => ({ first: 10, end: 40, widget: null, fresh: null, inline: null }), apply: (tr, v) => (tr.getMeta(key) as Shown | undefined) ?? v },
+          props: {
+            decorations(state) {
+              const shown = key.getState(state)!;
+              const { doc } = state;
+              const at = starts(doc);
+              const list = [];
+              for (let i = shown.first; i < Math.min(shown.end, doc.childCount); i++) {
+                list.push(lib.Decoration.node(at[i]!, at[i]! + doc.child(i).nodeSize, { class: i === shown.first ? "shown first" : "shown" }));
+              }
+              // A widget that stays the same while it stays where it is, and one drawn anew each time.
+              const boundary = (i: number) => (i < at.length ? at[i]! : doc.content.size);
+              if (shown.widget !== null && shown.widget <= at.length) {
+                list.push(lib.Decoration.widget(boundary(shown.widget), () => document.createElement("hr"), { key: "w" }));
+              }
+              if (shown.fresh !== null && shown.fresh <= at.length) list.push(lib.Decoration.widget(boundary(shown.fresh), document.createElement("b")));
+              if (shown.inline !== null && shown.inline < at.length && doc.child(shown.inline).content.size > 2) {
+                list.push(lib.Decoration.inline(at[shown.inline]! + 1, at[shown.inline]! + 3, { class: "mark" }));
+              }
+              return lib.DecorationSet.create(doc, list);
+            },
+          },
+        });
+      const initial = schema.node("doc", null, Array.from({ length: 400 }, (_, i) => block(i)));
+      const views = ([["patched", patched], ["original", { EditorView, Decoration, DecorationSet }]] as const).map(([, lib]) => {
+        const host = document.createElement("div");
+        document.body.append(host);
+        const view = new lib.EditorView(host, {
+          state: EditorState.create({ doc: initial, plugins: [decorate(lib as typeof import("prosemirror-view"))] }),
+        });
+        return view as unknown as EditorView;
+      });
+      let seed = 7;
+      const random = (n: number) => {
+        seed = (seed * 1103515245 + 12345) % 2147483648;
+        return seed % n;
+      };
+      const steps: ((state: EditorState) => Transaction)[] = [
+        // Typing into a block, inside or outside the window.
+        (state) => {
+          const at = starts(state.doc)[random(state.doc.childCount)]! + 1;
+          const tr = state.tr.insertText("x", at);
+          return tr.setSelection(TextSelection.create(tr.doc, at + 1));
+        },
+        (state) => state.tr.insert(starts(state.doc)[random(state.doc.childCount)]!, block(random(50))),
+        (state) => {
+          const i = random(state.doc.childCount);
+          const at = starts(state.doc)[i]!;
+          return state.tr.delete(at, at + state.doc.child(i).nodeSize);
+        },
+        (state) => {
+          const first = random(state.doc.childCount);
+          return state.tr.setMeta(key, { ...key.getState(state)!, first, end: first + 1 + random(40) });
+        },
+        (state) => state.tr.setMeta(key, { ...key.getState(state)!, widget: random(3) === 0 ? null : random(state.doc.childCount + 1) }),
+        (state) => state.tr.setMeta(key, { ...key.getState(state)!, fresh: random(2) === 0 ? null : random(state.doc.childCount + 1) }),
+        (state) => state.tr.setMeta(key, { ...key.getState(state)!, inline: random(state.doc.childCount) }),
+        // A run of blocks replaced by equal ones: same content, other nodes.
+        (state) => {
+          const i = random(state.doc.childCount - 3);
+          const at = starts(state.doc);
+          return state.tr.replaceWith(at[i]!, at[i + 3]!, [0, 1, 2].map((k) => state.doc.child(i + k).copy(state.doc.child(i + k).content)));
+        },
+      ];
+      for (let step = 0; step < 400; step++) {
+        const make = steps[random(steps.length)]!;
+        const tr = make(views[0]!.state);
+        const again = views[1]!.state.tr;
+        for (const s of tr.steps) again.step(s);
+        if (tr.getMeta(key)) again.setMeta(key, tr.getMeta(key));
+        views[0]!.dispatch(tr);
+        views[1]!.dispatch(again);
+        expect(views[0]!.dom.innerHTML, `step ${step}`).toBe(views[1]!.dom.innerHTML);
+      }
+      for (const view of views) view.destroy();
+    });
+  });
+
+  it("finds the child at each position of a long fragment as the unpatched model does", async () => {
+    await withPatched<typeof import("prosemirror-model")>("prosemirror-model", async (patched) => {
+      const spec = { nodes: { doc: { content: "block+" }, paragraph: { group: "block", content: "text*" }, rule: { group: "block" }, text: {} } };
+      const build = (lib: typeof import("prosemirror-model")) => {
+        const schema = new lib.Schema(spec);
+        // Blocks of sizes 1 (a rule), 2 (an empty paragraph) and more.
+        return schema.node("doc", null, Array.from({ length: 600 }, (_, i) => (i % 5 === 0 ? schema.node("rule") : schema.node("paragraph", null, i % 3 ? [schema.text("x".repeat(i % 11 + 1))] : []))));
+      };
+      const [mine, theirs] = [build(patched), build({ Schema } as typeof import("prosemirror-model"))];
+      expect(mine.content.size).toBe(theirs.content.size);
+      // Not in the published types.
+      type Indexed = { findIndex(pos: number): { index: number; offset: number } };
+      const [a, b] = [mine.content as unknown as Indexed, theirs.content as unknown as Indexed];
+      for (let pos = 0; pos <= theirs.content.size; pos++) {
+        expect({ ...a.findIndex(pos) }, `position ${pos}`).toEqual({ ...b.findIndex(pos) });
+        expect(mine.resolve(pos).index(0)).toBe(theirs.resolve(pos).index(0));
+      }
+      expect(() => a.findIndex(mine.content.size + 1)).toThrow(RangeError);
+    });
   });
 });
+
+/** Runs `body` with the view library as the editor's build patches it. */
+function withPatchedView(body: (patched: typeof import("prosemirror-view")) => Promise<void>): Promise<void> {
+  return withPatched("prosemirror-view", body);
+}
+
+/** Runs `body` with the module of `pkg` as the editor's build patches it. */
+async function withPatched<T>(pkg: string, body: (patched: T) => Promise<void>): Promise<void> {
+  const patch = KIT_PATCHES.find((p) => p.package === pkg) as KitPatch;
+  const id = packageFile(patch.package, patch.file);
+  // The patched module beside the original, so that it finds the same dependencies.
+  const patchedFile = path.join(path.dirname(id), `index.lumora-patched-test-${process.pid}.js`);
+  writeFileSync(patchedFile, applyKitPatches(id, readFileSync(id, "utf8"))!.code);
+  try {
+    await body((await import(pathToFileURL(patchedFile).href)) as T);
+  } finally {
+    rmSync(patchedFile, { force: true });
+  }
+}

@@ -8,9 +8,14 @@
 //
 // Per document: first editable screen (first frame showing the editor's text), settled (the
 // page has had no long task for a second), the longest main-thread task while opening, key
-// press to the frame after its paint while typing in the middle of the document (p50, p90), and
+// press to the frame after its paint while typing in the middle of the document (p50, p90; the
+// caret is put there first: "caret put" is from then to the frame after its paint), and
 // the write-back per keystroke (serialisation and document text, p50, p90). An opening that
 // does not settle within LARGE_CAP_S seconds (default 150) is cut off and shown as "> cap".
+//
+// LARGE_WHOLE names sizes (in KB, as LARGE_SIZES) whose documents are put in whole, in one step
+// after the first screen, rather than arriving piece by piece: for typing figures where the
+// arrival would take longer than the cap. Their opening figures are then not an arrival's.
 //
 // On a shared machine the figures of one run say little alone. LARGE_BASELINE_BUILD names the
 // build folder an earlier run left (its LARGE_DESKTOP_BUILD, say at an earlier commit): the
@@ -33,6 +38,7 @@ const CAP_MS = Number(process.env.LARGE_CAP_S ?? 150) * 1000;
 const KEYS = Number(process.env.LARGE_KEYS ?? 40);
 const BASELINE_BUILD = process.env.LARGE_BASELINE_BUILD;
 const ROUNDS = Number(process.env.LARGE_ROUNDS ?? 1);
+const WHOLE = new Set((process.env.LARGE_WHOLE ?? "").split(",").filter(Boolean).map((s) => Number(s) * 1000));
 
 interface Row {
   kind: string;
@@ -40,6 +46,7 @@ interface Row {
   capped: boolean;
   keys: number[];
   writes: number[];
+  caret?: number | null;
   typingCut?: boolean;
 }
 
@@ -70,7 +77,7 @@ async function measure(session: Session, kind: string, bytes: number): Promise<R
   const deadline = Date.now() + CAP_MS;
   try {
     // The page may freeze as soon as the opening starts, before it can answer.
-    await session.evaluate(`window.largeBench.start(${JSON.stringify(kind)}, ${bytes})`, CAP_MS);
+    await session.evaluate(`window.largeBench.start(${JSON.stringify(kind)}, ${bytes}, ${WHOLE.has(bytes)})`, CAP_MS);
   } catch {
     row.capped = true;
     return row;
@@ -96,7 +103,8 @@ async function measure(session: Session, kind: string, bytes: number): Promise<R
       const until = Date.now() + 30_000;
       while ((await session.evaluate<number>("window.largeBench.keyCount()", 30_000)) <= i && Date.now() < until) await sleep(5);
     }
-    const typing = await session.evaluate<{ keys: number[]; writes: number[] }>("window.largeBench.typing()", 30_000);
+    const typing = await session.evaluate<{ keys: number[]; writes: number[]; caret?: number | null }>("window.largeBench.typing()", 30_000);
+    row.caret = typing.caret;
     row.keys = typing.keys;
     row.writes = typing.writes;
   } catch {
@@ -110,9 +118,9 @@ const fmt = (ms: number | null | undefined) =>
   ms === null || ms === undefined ? "-" : ms >= 1000 ? `${(ms / 1000).toFixed(2)} s` : `${ms.toFixed(1)} ms`;
 
 function print(engine: string, bytes: number, rows: Row[]) {
-  const head = `${engine} ${(bytes / 1000).toFixed(0)} KB`;
+  const head = `${engine} ${(bytes / 1000).toFixed(0)} KB${WHOLE.has(bytes) ? " (put in whole)" : ""}`;
   console.log(`\n${head}`);
-  console.log("kind    blocks  first screen  settled     longest task  typing p50  typing p90  write-back p50  p90");
+  console.log("kind    blocks  first screen  settled     longest task  caret put  typing p50  typing p90  write-back p50  p90");
   for (const r of rows) {
     const o = r.open;
     const cap = `> ${CAP_MS / 1000} s`;
@@ -123,6 +131,7 @@ function print(engine: string, bytes: number, rows: Row[]) {
         (o?.firstScreen === null && r.capped ? cap : fmt(o?.firstScreen)).padStart(12),
         (r.capped ? cap : fmt(o?.settled)).padStart(10),
         (r.capped ? `> ${fmt(o?.longest ?? 0)}` : fmt(o?.longest)).padStart(13),
+        fmt(r.caret).padStart(10),
         fmt(percentile(r.keys, 0.5)).padStart(11),
         fmt(percentile(r.keys, 0.9)).padStart(11),
         fmt(percentile(r.writes, 0.5)).padStart(15),

@@ -19,6 +19,7 @@ import { Plugin, PluginKey, type EditorState, type Transaction } from "@milkdown
 import type { EditorView } from "@milkdown/kit/prose/view";
 import { $prose } from "@milkdown/kit/utils";
 import { changedBlocks, visitBlockStructure, wholeBlocks } from "./changes";
+import { isLoadingStep } from "./loader";
 
 interface ListTypes {
   bullet: NodeType;
@@ -27,11 +28,21 @@ interface ListTypes {
 }
 
 /**
- * Adds to `tr` the label and list-type fixes that the blocks between `from` and `to` of `doc`
- * need: an item of a numbered list is "ordered" and labelled by its number, and a bullet list
- * whose first item is "ordered" becomes a numbered list. Returns whether it added any.
+ * Adds to `tr` the label and list-type fixes that the top-level block `block` at `pos` needs: an
+ * item of a numbered list is "ordered" and labelled by its number, and a bullet list whose first
+ * item is "ordered" becomes a numbered list. Returns whether it added any.
  */
-export function fixListLabels(doc: Node, from: number, to: number, types: ListTypes, tr: Transaction): boolean {
+function fixBlockLabels(doc: Node, block: Node, pos: number, index: number, types: ListTypes, tr: Transaction): boolean {
+  const fixer = listLabelFixer(types, tr);
+  // What a list is made of: textblocks and leaves hold none.
+  const enters = (node: Node) => !node.isTextblock && !node.isLeaf;
+  if (fixer.visit(block, pos, doc, index) !== false && enters(block)) {
+    block.nodesBetween(0, block.content.size, (node, offset, parent, i) => fixer.visit(node, pos + 1 + offset, parent!, i) !== false && enters(node));
+  }
+  return fixer.changed();
+}
+
+function listLabelFixer(types: ListTypes, tr: Transaction) {
   let changed = false;
   const label = (node: Node, pos: number, number: number, listType: string) => {
     const expected = `${number}.`;
@@ -39,7 +50,7 @@ export function fixListLabels(doc: Node, from: number, to: number, types: ListTy
     tr.setNodeMarkup(pos, undefined, { ...node.attrs, label: expected, listType });
     changed = true;
   };
-  visitBlockStructure(doc, from, to, (node, pos, parent, index) => {
+  const visit = (node: Node, pos: number, parent: Node, index: number): boolean | void => {
     if (node.type === types.bullet) {
       if (node.firstChild?.type !== types.item || node.firstChild.attrs.listType !== "ordered") return;
       tr.setNodeMarkup(pos, types.ordered, { spread: true });
@@ -55,8 +66,8 @@ export function fixListLabels(doc: Node, from: number, to: number, types: ListTy
       const order = typeof parent.attrs.order === "number" ? parent.attrs.order : 1;
       label(node, pos, index + order, "ordered");
     }
-  });
-  return changed;
+  };
+  return { visit, changed: () => changed };
 }
 
 /** A heading with text, where it is, and the id the kit's generator gives it alone. */
@@ -133,18 +144,39 @@ const headingIdKey = new PluginKey("lumora-heading-id");
 export const listOrder = $prose((ctx: Ctx) => {
   // The document as it was when its lists were last put right.
   let checked: Node | null = null;
+  // Top-level blocks whose lists were found right. A block never changes, and what its labels
+  // should be depends on it alone.
+  const labelled = new WeakSet<Node>();
+  // Adds to `tr` the fixes of the top-level blocks between `from` and `to` not known right.
+  const fix = (doc: Node, from: number, to: number, tr: Transaction): boolean => {
+    const types = { bullet: bulletListSchema.type(ctx), ordered: orderedListSchema.type(ctx), item: listItemSchema.type(ctx) };
+    let changed = false;
+    doc.nodesBetween(from, to, (block, pos, _parent, index) => {
+      if (labelled.has(block)) return false;
+      if (fixBlockLabels(doc, block, pos, index, types, tr)) changed = true;
+      else labelled.add(block);
+      return false;
+    });
+    return changed;
+  };
   return new Plugin({
     key: listOrderKey,
-    appendTransaction: (transactions, _old, state) => {
-      // As the kit does: no pass for steps outside the history or with metadata of their own.
-      if (transactions.some((tr) => tr.getMeta("addToHistory") === false || !tr.isGeneric)) return null;
+    appendTransaction: (transactions, old, state) => {
       const { doc } = state;
+      // As the kit does: no pass for steps outside the history or with metadata of their own.
+      if (transactions.some((tr) => tr.getMeta("addToHistory") === false || !tr.isGeneric)) {
+        // The blocks of a piece of a document arriving are looked over in its own step, so that
+        // the first edit after it does not look over the whole document; what they lack is put
+        // right at that edit still.
+        const stretch = transactions.some(isLoadingStep) ? changedBlocks(old.doc, doc) : null;
+        if (stretch) fix(doc, stretch.from, stretch.to, state.tr);
+        return null;
+      }
       const stretch = checked === null ? { from: 0, to: doc.content.size } : changedBlocks(checked, doc);
       checked = doc;
       if (stretch === null || stretch.from === stretch.to) return null;
-      const types = { bullet: bulletListSchema.type(ctx), ordered: orderedListSchema.type(ctx), item: listItemSchema.type(ctx) };
       const tr = state.tr;
-      if (!fixListLabels(doc, stretch.from, stretch.to, types, tr)) return null;
+      if (!fix(doc, stretch.from, stretch.to, tr)) return null;
       checked = tr.doc;
       return tr.setMeta("addToHistory", false);
     },

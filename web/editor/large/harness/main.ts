@@ -3,7 +3,7 @@
 import "../../../styles/index.css";
 import "@milkdown/crepe/theme/common/style.css";
 import { Crepe } from "@milkdown/crepe";
-import { editorViewCtx, remarkCtx, schemaCtx } from "@milkdown/kit/core";
+import { editorViewCtx, parserCtx, remarkCtx, schemaCtx } from "@milkdown/kit/core";
 import type { Node } from "@milkdown/kit/prose/model";
 import { EditorState, TextSelection, type Transaction } from "@milkdown/kit/prose/state";
 import type { EditorView } from "@milkdown/kit/prose/view";
@@ -14,6 +14,8 @@ import { newlineOf, toEditorMarkdown } from "../../blankLines";
 import { documentText } from "../../writeBack";
 import { DocumentLoader, useLargeDocuments, planLoading, writtenText } from "../index";
 import { blockCaches } from "../serializer";
+import { loadingKey } from "../loader";
+import { pieceKitText, type LoadPlan } from "../loadPlan";
 import { LinearSerializerState } from "../serializerState";
 import { randomEdit, seeded } from "./edits";
 // @ts-expect-error plain JavaScript module shared with the benchmark
@@ -74,6 +76,26 @@ async function structureMismatch(): Promise<string | null> {
   return null;
 }
 
+/** Everything after the first piece, read and put in as one step, as the last step of an arrival. */
+function insertRest(plan: LoadPlan): void {
+  crepe!.editor.action((ctx) => {
+    const v = ctx.get(editorViewCtx);
+    const parse = ctx.get(parserCtx);
+    const nodes: Node[] = [];
+    for (const piece of plan.rest) (parse(pieceKitText(piece)) as Node).forEach((block) => nodes.push(block));
+    const { doc } = v.state;
+    const at = loadingKey.getState(v.state) ?? doc.content.size;
+    const tr = v.state.tr.insert(at, nodes);
+    const end = tr.mapping.map(at, 1);
+    // The kit's trailing paragraph after the first piece: the whole document decides it afresh.
+    const after = doc.slice(at).content;
+    const only = after.childCount === 1 ? after.firstChild : null;
+    if (only && only.type.name === "paragraph" && only.content.size === 0) tr.delete(end, end + only.nodeSize);
+    v.dispatch(tr.setMeta(loadingKey, end).setMeta("addToHistory", false));
+    blockCaches.get(ctx)?.prime(v.state.doc, at, end);
+  });
+}
+
 function writeBack(): void {
   const t0 = performance.now();
   written = kind === "bare" ? crepe!.getMarkdown() : kind === "after" ? writtenText(crepe!, newline)! : documentText(crepe!.getMarkdown(), newline);
@@ -82,15 +104,19 @@ function writeBack(): void {
 }
 
 const api = {
-  /** `userAgent` stands for the engine's own, where the large-document pieces choose by engine. */
-  async open(which: Kind, markdown: string, options: { pieces?: boolean; userAgent?: string } = {}) {
+  /**
+   * `userAgent` stands for the engine's own, where the large-document pieces choose by engine;
+   * `whole` puts everything after the first piece in at once, in one step, instead of piece by
+   * piece (typing figures of documents whose arrival takes minutes).
+   */
+  async open(which: Kind, markdown: string, options: { pieces?: boolean; userAgent?: string; whole?: boolean } = {}) {
     await api.close();
     kind = which;
     newline = newlineOf(markdown);
     writes.length = 0;
     const root = document.getElementById("editor")!;
     const t0 = performance.now();
-    const plan = which === "after" && options.pieces !== false ? planLoading(markdown) : null;
+    let plan = which === "after" && options.pieces !== false ? planLoading(markdown) : null;
     if (which === "bare") {
       crepe = new Crepe({ root, defaultValue: markdown });
     } else {
@@ -109,6 +135,10 @@ const api = {
       if (loader?.loading) return;
       if (tr.docChanged && tr.getMeta("addToHistory") !== false) writeBack();
     };
+    if (plan && options.whole) {
+      insertRest(plan);
+      plan = null;
+    }
     loaded = new Promise<void>((resolve) => {
       if (!plan) return resolve();
       loader = new DocumentLoader(crepe!, plan, resolve);
@@ -133,6 +163,7 @@ const api = {
   },
   kitMarkdown: () => kitMarkdown(),
   markdown: () => crepe!.getMarkdown(),
+  view: () => view(),
   docJSON: () => view().state.doc.toJSON(),
   written: () => written,
   writes: () => [...writes],
@@ -213,6 +244,17 @@ let figures: OpenFigures | null = null;
 let tasks: Task[] = [];
 let observer: PerformanceObserver | null = null;
 let keyLatencies: number[] = [];
+// From putting the caret in the middle to the frame after its paint.
+let caretFrame: number | null = null;
+
+/** Runs `done` once the next frame has been painted. */
+function afterNextFrame(done: () => void): void {
+  requestAnimationFrame(() => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = done;
+    channel.port2.postMessage(null);
+  });
+}
 let openedAt = 0;
 let listening = false;
 let busy: Task[] = [];
@@ -220,8 +262,11 @@ let heartbeat = 0;
 let lastBeat = 0;
 
 const bench = {
-  /** Starts opening a generated document of about `bytes`; poll `status` for the figures. */
-  start(which: Kind, bytes: number) {
+  /**
+   * Starts opening a generated document of about `bytes` (`whole`: the rest in one step after the
+   * first piece); poll `status` for the figures.
+   */
+  start(which: Kind, bytes: number, whole = false) {
     const markdown = generateDocument(bytes) as string;
     tasks = [];
     busy = [];
@@ -259,7 +304,7 @@ const bench = {
       };
       requestAnimationFrame(watch);
       api
-        .open(which, markdown)
+        .open(which, markdown, { whole })
         .then(() => api.loaded())
         .then(() => {
           f.created = performance.now() - t0;
@@ -300,24 +345,23 @@ const bench = {
   startTyping(blockIndex: number) {
     keyLatencies = [];
     writes.length = 0;
+    caretFrame = null;
+    const t = performance.now();
     api.caretInBlock(blockIndex);
+    afterNextFrame(() => (caretFrame = performance.now() - t));
     if (listening) return;
     listening = true;
     window.addEventListener(
       "keydown",
       (event) => {
         const t = event.timeStamp;
-        requestAnimationFrame(() => {
-          const channel = new MessageChannel();
-          channel.port1.onmessage = () => keyLatencies.push(performance.now() - t);
-          channel.port2.postMessage(null);
-        });
+        afterNextFrame(() => keyLatencies.push(performance.now() - t));
       },
       { capture: true },
     );
   },
   keyCount: () => keyLatencies.length,
-  typing: () => ({ keys: [...keyLatencies], writes: [...writes] }),
+  typing: () => ({ keys: [...keyLatencies], writes: [...writes], caret: caretFrame }),
 };
 
 declare global {
