@@ -9,10 +9,10 @@ type Step = "frame" | "update" | "destroy";
 
 function run(steps: Step[]) {
   const log: string[] = [];
-  let frame: (() => void) | null = null;
+  const frame: { build?: () => void } = {};
   let cancelled = false;
   const schedule: AfterFirstFrame = (build) => {
-    frame = build;
+    frame.build = build;
     return () => {
       cancelled = true;
     };
@@ -23,7 +23,7 @@ function run(steps: Step[]) {
   };
   const view = laterView(create, schedule)({} as EditorView);
   for (const step of steps) {
-    if (step === "frame") frame?.();
+    if (step === "frame") frame.build?.();
     else if (step === "update") view.update?.({} as EditorView, {} as never);
     else view.destroy?.();
   }
