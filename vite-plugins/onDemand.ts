@@ -39,9 +39,9 @@ export interface ChunkFacts {
 
 const unix = (id: string) => id.replace(/\\/g, "/");
 
-/** The file names of the chunks loaded at start: those of the start modules and everything they
- *  import statically. */
-export function startChunks(chunks: readonly ChunkFacts[]): Set<string> {
+/** The chunks loaded at start (those of the start modules and everything they import statically),
+ *  each with the kept-for-later packages it holds; empty when there are none. */
+export function startChunkViolations(chunks: readonly ChunkFacts[]): { chunk: string; packages: string[] }[] {
   const byName = new Map(chunks.map((c) => [c.fileName, c]));
   const start = chunks.filter((c) => c.moduleIds.some((id) => START_MODULES.some((m) => unix(id).endsWith(m))));
   const seen = new Set<string>();
@@ -52,15 +52,8 @@ export function startChunks(chunks: readonly ChunkFacts[]): Set<string> {
     seen.add(name);
     for (const next of byName.get(name)?.imports ?? []) queue.push(next);
   }
-  return seen;
-}
-
-/** The chunks loaded at start, each with the kept-for-later packages it holds; empty when there
- *  are none. */
-export function startChunkViolations(chunks: readonly ChunkFacts[]): { chunk: string; packages: string[] }[] {
-  const byName = new Map(chunks.map((c) => [c.fileName, c]));
   const violations: { chunk: string; packages: string[] }[] = [];
-  for (const name of startChunks(chunks)) {
+  for (const name of seen) {
     const ids = (byName.get(name)?.moduleIds ?? []).map(unix);
     const packages = LATER_PACKAGES.filter((p) => ids.some((id) => id.includes(`/node_modules/${p}/`)));
     if (packages.length > 0) violations.push({ chunk: name, packages });

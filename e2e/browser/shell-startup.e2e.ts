@@ -73,19 +73,11 @@ describe("built page", () => {
     ]);
     const body = await page.evaluate((text) => {
       const doc = new DOMParser().parseFromString(text, "text/html");
-      return [...doc.body.children].map((el) => {
-        if (el.tagName === "LINK") {
-          const l = el as HTMLLinkElement;
-          const href = l.getAttribute("href")!;
-          return `${l.rel}${l.as ? ` as ${l.as}` : ""} ${l.crossOrigin} ${href.split("/")[1]} ${href.split(".").pop()}`;
-        }
-        return `${el.tagName.toLowerCase()}${el.id ? "#" + el.id : ""}${el.tagName === "SCRIPT" && !el.hasAttribute("src") ? " inline" : ""}`;
-      });
+      return [...doc.body.children].map(
+        (el) => `${el.tagName.toLowerCase()}${el.id ? "#" + el.id : ""}${el.tagName === "SCRIPT" && !el.hasAttribute("src") ? " inline" : ""}`,
+      );
     }, html);
-    // After the reveal's script, the application's chunks and style sheets, fetched (not run)
-    // while the window is revealed.
-    expect(body.slice(0, 2)).toEqual(["div#root", "script inline"]);
-    expect(new Set(body.slice(2))).toEqual(new Set(["modulepreload anonymous assets js", "preload as style anonymous assets css"]));
+    expect(body).toEqual(["div#root", "script inline"]);
   });
 
   it("bundles the three faces as Latin WOFF2 with a WOFF fallback from /assets/", async () => {
