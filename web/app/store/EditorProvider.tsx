@@ -291,6 +291,8 @@ export function EditorProvider({ children }: { children: ReactNode }) {
   // A session without files to read is back before the first render: the first screen is the
   // restored one, with no empty screen rendered and replaced first.
   const [boot] = useState(() => {
+    // The window's module carries the title; fetched now, it is in before the first title is.
+    if (isDesktop()) loadWindow().catch(() => undefined);
     const record = loadSession();
     return { record, restored: startRestore(isDesktop(), record) };
   });
