@@ -16,7 +16,6 @@ import { codeHighlighting } from "./codeTheme";
 import { DIAGRAM_ICON, PAGE_BREAK_ICON } from "./icons";
 import { proxyImageUrl, readImageFile } from "./images";
 import { loadMathRenderer, mathRendererReady } from "./mathRenderer";
-import { laterFeatureViews } from "./laterViews";
 
 export const PLACEHOLDER_TEXT = "Write, or type / to insert";
 
@@ -139,7 +138,6 @@ export function createKit(options: KitOptions): Crepe {
     .use(mermaidView)
     .use(mermaidFencePlugin)
     .use(insertMermaidCommand)
-    .use(caretBlink)
-    .use(laterFeatureViews);
+    .use(caretBlink);
   return crepe;
 }
