@@ -28,6 +28,20 @@ describe("tabTitle and suggestedFileName", () => {
     expect(suggestedFileName(path, text)).toBe(name);
   });
 
+  // The heading is looked for in growing starts of a long text; wherever it lies, whatever the
+  // cut through its line, the title is the same as from the whole text.
+  const filler = (chars: number) => ("plain words in a line\n".repeat(Math.ceil(chars / 22))).slice(0, chars);
+  it.each<[string, string, string]>([
+    ["near the top", filler(100) + "\n## Near the top\n", "Near the top"],
+    ["across the first cut", filler(4090) + "\n## Across the first cut ##\n", "Across the first cut"],
+    ["across the second cut", filler(65_530) + "\n# Across the second cut\n", "Across the second cut"],
+    ["beyond every cut", filler((1 << 20) + 10) + "\n### Beyond every cut\n", "Beyond every cut"],
+    ["none at all", filler(70_000), "Untitled"],
+    ["a first one cut short by a cut, then another", filler(4094) + "\n# Whole heading\n", "Whole heading"],
+  ])("finds a heading %s in a long text", (_name, text, title) => {
+    expect(tabTitle(null, text + filler(200_000))).toBe(title);
+  });
+
   it("cuts the slug after stripping dashes, so a name may end in a dash", () => {
     // The accent of "é" becomes a dash of its own, so the slug is longer than the 48-character title.
     const heading = "a".repeat(46) + "\u00e9b";

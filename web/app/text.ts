@@ -6,6 +6,23 @@ export const APP_NAME = "Lumora";
 
 const HEADING_LINE = /^\s{0,3}#{1,6}\s+(.+?)\s*#*\s*$/m;
 const TITLE_LIMIT = 48;
+// The heading is looked for in ever longer starts of the text, so that finding one near the top
+// costs the same in a long text as in a short one. A text joined from pieces (as the editor
+// writes a long document back on every key) is copied whole by the first pattern run over it;
+// a slice of its start, where the typing is not, is not.
+const HEADING_SEARCH_CHARS = [4096, 65_536, 1 << 20];
+
+/** The first heading line's match in `text`, looking no further into it than needed. */
+function firstHeading(text: string): RegExpExecArray | null {
+  for (const chars of HEADING_SEARCH_CHARS) {
+    if (text.length <= chars) break;
+    // Cut at a line's end: a heading line cut short would match as a shorter heading.
+    const head = text.slice(0, chars);
+    const match = HEADING_LINE.exec(head.slice(0, head.lastIndexOf("\n") + 1));
+    if (match) return match;
+  }
+  return HEADING_LINE.exec(text);
+}
 
 export function tabTitle(path: string | null, text: string): string {
   if (path === GUIDE_PATH) return "Guide";
@@ -13,7 +30,7 @@ export function tabTitle(path: string | null, text: string): string {
     const name = stripOpenableExtension(baseName(path)).trim();
     if (name !== "") return name;
   }
-  const match = HEADING_LINE.exec(text);
+  const match = firstHeading(text);
   if (match) {
     const heading = match[1].replace(/[*_`~[\]]/g, "").trim();
     if (heading !== "") return heading.slice(0, TITLE_LIMIT);
