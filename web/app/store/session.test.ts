@@ -8,6 +8,7 @@ import {
   parseSession,
   restoreSession,
   saveSession,
+  STORAGE_ROOM_CHARS,
   serializeSession,
   unreadFilesToast,
   type SessionRecord,
@@ -198,6 +199,15 @@ describe("serializeSession and storage", () => {
 
   it("stores activeIndex 0 when no tab is active", () => {
     expect(serializeSession({ tabs, activeId: null, theme: "system" }).activeIndex).toBe(0);
+  });
+
+  it("refuses a record longer than any page's storage without writing it out", () => {
+    const storage = { getItem: () => null, setItem: vi.fn() };
+    const long = (chars: number) => [createTab({ id: "a", path: "/n/a.md", markdown: "x".repeat(chars), savedMarkdown: "" })];
+    expect(saveSession(serializeSession({ tabs: long(STORAGE_ROOM_CHARS + 1), activeId: "a", theme: "system" }), storage)).toBe(false);
+    expect(storage.setItem).not.toHaveBeenCalled();
+    expect(saveSession(serializeSession({ tabs: long(STORAGE_ROOM_CHARS - 100), activeId: "a", theme: "system" }), storage)).toBe(true);
+    expect(storage.setItem).toHaveBeenCalledOnce();
   });
 
   it("reports a refused write and treats an unreadable storage as empty", () => {

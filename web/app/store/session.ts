@@ -125,11 +125,26 @@ export function loadSession(storage: SessionStorage | null = browserStorage): Se
 }
 
 /**
+ * More characters than local storage holds for a page in any engine here: WebKitGTK and Chromium
+ * give it 5 MiB, at one byte a character at best.
+ */
+export const STORAGE_ROOM_CHARS = 5 * 1024 * 1024;
+
+function recordChars(record: SessionRecord): number {
+  let chars = 0;
+  for (const tab of record.tabs) chars += tab.markdown.length + tab.savedMarkdown.length + (tab.path?.length ?? 0);
+  return chars;
+}
+
+/**
  * Writes the record. Answers whether it was written: a refused write (no room, storage off)
  * leaves the previous record, and the caller decides whether the user must hear of it.
  */
 export function saveSession(record: SessionRecord, storage: SessionStorage | null = browserStorage): boolean {
   if (!storage) return false;
+  // A record that cannot fit is refused without being written out first, which would take a pass
+  // over every text (a tenth of a second for 8 MB) at every pause in typing.
+  if (recordChars(record) > STORAGE_ROOM_CHARS) return false;
   try {
     storage.setItem(SESSION_KEY, JSON.stringify(record));
     return true;
