@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties } from "react";
 import { useEditor } from "./store/EditorProvider";
-import { isDirty } from "./store/editorReducer";
+import { looksDirty } from "./store/editorReducer";
 import { FilePane, useWorkspace } from "../documents/folder";
 import { isAbsolutePath, pathLabel } from "../documents/paths";
 import { tabTitle } from "./text";
@@ -37,7 +37,7 @@ export function AppShell() {
   const [orientation, setOrientation] = useState<string>("portrait");
   const printHeld = useRef(false);
 
-  const dirty = active !== null && isDirty(active);
+  const dirty = active !== null && looksDirty(active);
   const backed = active !== null && ((active.path !== null && isAbsolutePath(active.path)) || active.token !== null);
   const stored = backed && !dirty;
   const mode = active?.mode ?? null;
@@ -114,10 +114,11 @@ export function AppShell() {
       state.tabs.map((tab) => ({
         id: tab.id,
         title: tabTitle(tab.path, tab.markdown),
-        dirty: isDirty(tab),
+        dirty: looksDirty(tab),
         active: tab.id === state.activeId,
       })),
-    [state.tabs, state.activeId],
+    // A finished check of dirtiness changes what looksDirty answers for the same tabs.
+    [state.tabs, state.activeId, editor.dirtyChecks],
   );
   const words = useWordCount(active?.markdown ?? null);
 

@@ -19,7 +19,7 @@ vi.mock("../../shell", () => ({
 }));
 
 import { GUIDE_TEXT } from "../guide";
-import { EditorProvider, useEditor, type EditorApi } from "./EditorProvider";
+import { DIRTY_CHECK_DELAY_MS, EditorProvider, useEditor, type EditorApi } from "./EditorProvider";
 import { createTab, isDirty } from "./editorReducer";
 import { CLEAN_FILE_TEXT_ROOM, SESSION_KEY, serializeSession } from "./session";
 
@@ -361,6 +361,32 @@ describe("timers", () => {
     act(() => api().updateMarkdown(api().active!.id, "# Second"));
     await act(async () => load.resolve({ setTitle: shell.setTitle, destroy: shell.destroy }));
     expect(shell.setTitle.mock.calls).toEqual([["Second \u2022 \u2014 Lumora"]]);
+    // Keys that leave the title as it is send nothing to the window.
+    for (const text of ["# Second\n\na", "# Second\n\nab"]) await act(async () => api().updateMarkdown(api().active!.id, text));
+    expect(shell.setTitle).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe("a long text typed back to its saved text", () => {
+  it("keeps the unsaved mark until typing pauses, while quitting and closing ask only about real changes", () => {
+    vi.useFakeTimers();
+    const { api } = mountStore();
+    const saved = "word ".repeat(40_000);
+    act(() => api().openDocument({ path: "/n/long.md", token: null, markdown: saved }));
+    const id = api().active!.id;
+    // Another text of the same length: unsaved at once.
+    act(() => api().updateMarkdown(id, "Word " + saved.slice(5)));
+    expect(document.title).toBe("long \u2022 \u2014 Lumora");
+    // The saved text again (as a text of its own, as the editor writes it back): not compared on
+    // the key itself, so still shown unsaved, but nothing asks about it.
+    act(() => api().updateMarkdown(id, "word ".repeat(20_000) + "word ".repeat(20_000)));
+    expect(document.title).toBe("long \u2022 \u2014 Lumora");
+    expect(api().requestQuit()).toBe(false);
+    act(() => vi.advanceTimersByTime(DIRTY_CHECK_DELAY_MS));
+    expect(document.title).toBe("long \u2014 Lumora");
+    act(() => api().closeTab(id));
+    expect(api().state.confirm).toBeNull();
+    expect(api().state.tabs.some((tab) => tab.id === id)).toBe(false);
   });
 });
 

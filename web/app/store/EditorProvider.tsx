@@ -19,7 +19,10 @@ import {
   activeTab,
   createTab,
   editorReducer,
+  dirtinessKnown,
   isDirty,
+  looksDirty,
+  sameText,
   type DocumentTab,
   type EditorAction,
   type EditorState,
@@ -37,6 +40,10 @@ import { applyTheme, nextTheme, watchSystemTheme, type ResolvedTheme } from "./t
 import { SAVED_TOAST, useToastExpiry } from "./toast";
 
 export const SESSION_SAVE_DELAY_MS = 200;
+export const LONG_TEXT_SESSION_SAVE_DELAY_MS = 1000;
+const LONG_TEXT_CHARS = 1_000_000;
+/** How long typing pauses before a long text found as long as its saved one is compared with it. */
+export const DIRTY_CHECK_DELAY_MS = 250;
 
 export interface EditorCommands {
   newTab(): void;
@@ -81,6 +88,8 @@ export interface EditorApi extends EditorCommands {
   hydrated: boolean;
   /** True while some tab is unsaved and the last session write was refused: a crash would lose it. */
   unsavedNotKept: boolean;
+  /** Counts the comparisons that `looksDirty` was waiting for and that found a text unchanged. */
+  dirtyChecks: number;
 }
 
 export const EditorContext = createContext<EditorApi | null>(null);
@@ -94,7 +103,7 @@ export function useEditor(): EditorApi {
 export function windowTitle(state: EditorState): string {
   const tab = activeTab(state);
   if (!tab) return APP_NAME;
-  return `${tabTitle(tab.path, tab.markdown)}${isDirty(tab) ? " \u2022" : ""} \u2014 ${APP_NAME}`;
+  return `${tabTitle(tab.path, tab.markdown)}${looksDirty(tab) ? " \u2022" : ""} \u2014 ${APP_NAME}`;
 }
 
 function sameDocument(tab: DocumentTab, doc: IncomingDocument): boolean {
@@ -214,7 +223,7 @@ function makeCommands(x: Internals): EditorCommands {
     cycleTab: (direction) => x.dispatch({ type: "cycle-tab", direction }),
     updateMarkdown(id, markdown) {
       const tab = find(id);
-      if (tab && tab.markdown !== markdown) x.dispatch({ type: "update-markdown", id, markdown });
+      if (tab && !sameText(tab.markdown, markdown)) x.dispatch({ type: "update-markdown", id, markdown });
     },
     adoptNormalized(id, markdown) {
       const tab = find(id);
@@ -347,12 +356,15 @@ export function EditorProvider({ children }: { children: ReactNode }) {
     [],
   );
 
-  // 4. Session save: 200 ms after the last change, and at once when the page goes.
+  // 4. Session save: 200 ms after the last change (a second for a long text, whose writing out
+  // takes tens of milliseconds that a key typed meanwhile waits for), and at once when the page goes.
+  const activeChars = activeTab(state)?.markdown.length ?? 0;
   useEffect(() => {
     if (!hydrated) return;
-    const timer = setTimeout(commands.saveSessionNow, SESSION_SAVE_DELAY_MS);
+    const delay = activeChars > LONG_TEXT_CHARS ? LONG_TEXT_SESSION_SAVE_DELAY_MS : SESSION_SAVE_DELAY_MS;
+    const timer = setTimeout(commands.saveSessionNow, delay);
     return () => clearTimeout(timer);
-  }, [state.tabs, state.activeId, state.theme, hydrated, commands]);
+  }, [state.tabs, state.activeId, state.theme, hydrated, commands, activeChars]);
 
   useEffect(() => {
     if (!hydrated) return;
@@ -364,17 +376,33 @@ export function EditorProvider({ children }: { children: ReactNode }) {
   const [clearToast] = useState(() => () => commands.notify(null));
   useToastExpiry(state.toast, clearToast);
 
-  // 6. Window title; on the desktop only the newest title reaches the window.
+  // 6. An unsaved mark shown for a long text as long as its saved text is checked once typing
+  // pauses; a text found equal to it again takes the mark away.
+  const [dirtyChecks, dirtyChecked] = useReducer((n: number) => n + 1, 0);
+  useEffect(() => {
+    const unsure = state.tabs.filter((tab) => !dirtinessKnown(tab));
+    if (unsure.length === 0) return;
+    const timer = setTimeout(() => {
+      if (unsure.filter((tab) => !isDirty(tab)).length > 0) dirtyChecked();
+    }, DIRTY_CHECK_DELAY_MS);
+    return () => clearTimeout(timer);
+  }, [state.tabs]);
+
+  // 7. Window title; on the desktop only the newest title reaches the window. Most keys leave it
+  // as it was: only a change goes out.
   const titleCounter = useRef(0);
+  const lastTitle = useRef<string | null>(null);
   useEffect(() => {
     const title = windowTitle(state);
+    if (title === lastTitle.current) return;
+    lastTitle.current = title;
     document.title = title;
     if (!isDesktop()) return;
     const ticket = ++titleCounter.current;
     loadWindow()
       .then((win) => (ticket === titleCounter.current ? win.setTitle(title) : undefined))
       .catch(() => undefined);
-  }, [state]);
+  }, [state, dirtyChecks]);
 
   const api: EditorApi = {
     ...commands,
@@ -384,6 +412,7 @@ export function EditorProvider({ children }: { children: ReactNode }) {
     dropping,
     hydrated,
     unsavedNotKept,
+    dirtyChecks,
   };
   return <EditorContext.Provider value={api}>{children}</EditorContext.Provider>;
 }

@@ -1,5 +1,6 @@
 // The editor store's state and its one reducer. An action that changes nothing returns the very
-// same state object: the title and the session save watch the state by identity.
+// same state object: the title and the session save watch the state by identity. (A long text
+// that may be unchanged is not compared on every key: see `sameText`.)
 import type { ThemePreference } from "./theme";
 
 export type EditorMode = "rich" | "source";
@@ -71,8 +72,47 @@ export function createTab(fields: Partial<DocumentTab> = {}): DocumentTab {
   };
 }
 
+// Whether each tab's text differs from its saved text, once compared: comparing two long texts of
+// the same length passes over both, and first copies a text joined from pieces (as the editor
+// writes a long document back on every key).
+const dirtiness = new WeakMap<DocumentTab, boolean>();
+
+/** Texts up to this length are compared at once, even on every key. */
+export const COMPARE_AT_ONCE_CHARS = 100_000;
+
+/** Whether the tab's text differs from the text it was saved with. */
 export function isDirty(tab: DocumentTab): boolean {
-  return tab.markdown !== tab.savedMarkdown;
+  let dirty = dirtiness.get(tab);
+  if (dirty === undefined) {
+    dirty = tab.markdown !== tab.savedMarkdown;
+    dirtiness.set(tab, dirty);
+  }
+  return dirty;
+}
+
+/**
+ * Whether a tab's new text is its old one, as far as can be told without passing over both: a
+ * long text of the old one's length is taken for a change (and so becomes a new state).
+ */
+export function sameText(old: string, next: string): boolean {
+  return old.length === next.length && next.length <= COMPARE_AT_ONCE_CHARS && old === next;
+}
+
+/** Whether `isDirty` has compared the tab's texts yet. */
+export function dirtinessKnown(tab: DocumentTab): boolean {
+  return dirtiness.has(tab);
+}
+
+/**
+ * `isDirty` as shown while keys arrive: texts of different lengths differ, short texts are
+ * compared; two long texts of the same length count as different until `isDirty` has compared
+ * them (once typing pauses).
+ */
+export function looksDirty(tab: DocumentTab): boolean {
+  const known = dirtiness.get(tab);
+  if (known !== undefined) return known;
+  if (tab.markdown.length !== tab.savedMarkdown.length || tab.markdown.length <= COMPARE_AT_ONCE_CHARS) return isDirty(tab);
+  return true;
 }
 
 export function activeTab(state: EditorState): DocumentTab | null {
@@ -102,7 +142,7 @@ export function editorReducer(state: EditorState, action: EditorAction): EditorS
       if (action.id === state.activeId || !state.tabs.some((tab) => tab.id === action.id)) return state;
       return { ...state, activeId: action.id };
     case "update-markdown":
-      return replaceTab(state, action.id, (tab) => (tab.markdown === action.markdown ? null : { ...tab, markdown: action.markdown }));
+      return replaceTab(state, action.id, (tab) => (sameText(tab.markdown, action.markdown) ? null : { ...tab, markdown: action.markdown }));
     case "set-mode":
       return replaceTab(state, action.id, (tab) => (tab.mode === action.mode ? null : { ...tab, mode: action.mode }));
     case "mark-saved":
