@@ -383,7 +383,9 @@ export function EditorProvider({ children }: { children: ReactNode }) {
     const unsure = state.tabs.filter((tab) => !dirtinessKnown(tab));
     if (unsure.length === 0) return;
     const timer = setTimeout(() => {
-      if (unsure.filter((tab) => !isDirty(tab)).length > 0) dirtyChecked();
+      // Every one is compared (and remembered), not only up to the first found unchanged.
+      const unchanged = unsure.filter((tab) => !isDirty(tab));
+      if (unchanged.length > 0) dirtyChecked();
     }, DIRTY_CHECK_DELAY_MS);
     return () => clearTimeout(timer);
   }, [state.tabs]);
