@@ -48,8 +48,7 @@ const MAX_BATCH = 128 * 1024;
 // Conversions, parses and the writing of blocks' text share a task up to this long.
 const TASK_MS = 50;
 // The blocks whose text is written into the block cache at a time: what the last writes suggest
-// takes half a task, within these bounds (finding the blocks costs a pass over the document, so
-// few blocks at a time would cost more in passes than in writing).
+// takes half a task, within these bounds.
 const WRITE_BLOCKS_MIN = 64;
 const WRITE_BLOCKS_MAX = 512;
 // A first guess of a step's cost per byte, replaced by what the steps measure.
@@ -213,11 +212,7 @@ export class DocumentLoader {
     this.crepe.editor.action((ctx) => {
       const { doc } = ctx.get(editorViewCtx).state;
       const to = Math.min(range.to, range.from + count, doc.childCount);
-      let from = 0;
-      for (let i = 0; i < range.from && i < doc.childCount; i++) from += doc.child(i).nodeSize;
-      let end = from;
-      for (let i = range.from; i < to; i++) end += doc.child(i).nodeSize;
-      if (end > from) blockCaches.get(ctx)?.prime(doc, from, end);
+      if (to > range.from) blockCaches.get(ctx)?.primeChildren(doc, range.from, to);
       // An edit may have taken blocks away meanwhile: what is left of the range is then done.
       range.from = to > range.from ? to : range.to;
     });
