@@ -4,7 +4,8 @@
 import type { Crepe } from "@milkdown/crepe";
 import { editorViewCtx, parserCtx, remarkCtx, schemaCtx } from "@milkdown/kit/core";
 import type { Ctx } from "@milkdown/kit/ctx";
-import type { Node } from "@milkdown/kit/prose/model";
+import { headingIdGenerator, headingSchema } from "@milkdown/kit/preset/commonmark";
+import { Fragment, type Node } from "@milkdown/kit/prose/model";
 import { Plugin, PluginKey, type Transaction } from "@milkdown/kit/prose/state";
 import type { EditorView } from "@milkdown/kit/prose/view";
 import { ParserState, type MarkdownNode } from "@milkdown/kit/transformer";
@@ -95,7 +96,25 @@ function watchKeys(crepe: Crepe): void {
 function readPieceNodes(ctx: Ctx, read: ReadPiece): Node {
   const remark = ctx.get(remarkCtx);
   const tree = remark.runSync(read.tree as Parameters<typeof remark.runSync>[0], read.text) as MarkdownNode;
-  return new ParserState(ctx.get(schemaCtx)).next(tree).toDoc();
+  return withHeadingIds(ctx, new ParserState(ctx.get(schemaCtx)).next(tree).toDoc());
+}
+
+// The editor names each heading after its text once it is in, in a transaction of its own after
+// the one that put it in, which costs every pass of the editor a second time over a long document.
+// Named here as the kit names a heading alone, the top-level headings of a piece need none; only
+// a name that repeats an earlier heading's is still changed there.
+function withHeadingIds(ctx: Ctx, piece: Node): Node {
+  const heading = headingSchema.type(ctx);
+  const idOf = ctx.get(headingIdGenerator.key);
+  const blocks: Node[] = [];
+  let named = false;
+  piece.forEach((block) => {
+    if (block.type === heading && block.attrs.id === "" && block.textContent.trim().length > 0) {
+      blocks.push(heading.create({ ...block.attrs, id: idOf(block) }, block.content, block.marks));
+      named = true;
+    } else blocks.push(block);
+  });
+  return named ? piece.copy(Fragment.from(blocks)) : piece;
 }
 
 export class DocumentLoader {
@@ -295,7 +314,7 @@ export class DocumentLoader {
     const text = this.kitText;
     this.kitText = null;
     const piece = this.plan.rest[this.next++]!;
-    this.crepe.editor.action((ctx) => this.addParsed(ctx.get(parserCtx)(text) as Node, text.length, piece.text.length));
+    this.crepe.editor.action((ctx) => this.addParsed(withHeadingIds(ctx, ctx.get(parserCtx)(text) as Node), text.length, piece.text.length));
     return true;
   }
 
