@@ -177,12 +177,8 @@ export class DocumentLoader {
   /** The document text not yet in the editor, as one piece, or null when everything is in. */
   unread(): Piece | null {
     if (this.stopped) return null;
-    // Joined once per step: each key press while the rest arrives asks for it.
-    if (this.unreadCache?.from !== this.inserted) {
-      const rest = this.plan.rest.slice(this.inserted);
-      const piece = rest.length === 0 ? null : { text: rest.map((p) => p.text).join(""), blanks: rest[0]!.blanks };
-      this.unreadCache = { from: this.inserted, piece };
-    }
+    // Taken once per step: each key press while the rest arrives asks for it.
+    if (this.unreadCache?.from !== this.inserted) this.unreadCache = { from: this.inserted, piece: this.plan.restFrom(this.inserted) };
     return this.unreadCache.piece;
   }
 
@@ -202,9 +198,11 @@ export class DocumentLoader {
     this.timer = setTimeout(() => {
       this.timer = null;
       const started = performance.now();
-      if (this.reader === undefined) this.reader = PieceReader.start(this.plan.rest, () => this.pieceRead());
+      if (this.reader === undefined) this.reader = PieceReader.start(() => this.pieceRead());
       for (let steps = 0; !this.stopped; steps++) {
-        if (this.unwritten !== null) this.writeSome();
+        // The pieces are cut first, a stretch of the text at a time, and go to the workers as cut.
+        if (!this.plan.allCut) this.reader?.read(this.plan.cutSome());
+        else if (this.unwritten !== null) this.writeSome();
         else if (this.allIn) {
           this.finish();
           break;
@@ -256,7 +254,7 @@ export class DocumentLoader {
   // Whether the next step puts the parsed pieces in: none is left to read, or the batch is full.
   private insertsNext(): boolean {
     if (this.kitText !== null) return false;
-    if (this.next >= this.plan.rest.length || this.parsedBytes >= MAX_BATCH) return true;
+    if (this.next >= this.plan.cut.length || this.parsedBytes >= MAX_BATCH) return true;
     return this.reachesWindow() ?? this.parsedBytes >= this.batchBytes();
   }
 
@@ -284,7 +282,7 @@ export class DocumentLoader {
     if (held >= WINDOW_MIN_BLOCKS) return null;
     if (held + this.parsedBlocks >= WINDOW_MIN_BLOCKS) return true;
     const bytesPerBlock = this.parsedBytes / this.parsedBlocks;
-    this.unparsedBytes ??= this.plan.rest.slice(this.next).reduce((sum, piece) => sum + piece.text.length, 0);
+    this.unparsedBytes ??= this.plan.cut.slice(this.next).reduce((sum, piece) => sum + piece.text.length, 0);
     const missing = (WINDOW_MIN_BLOCKS - held - this.parsedBlocks) * bytesPerBlock;
     return missing <= this.unparsedBytes / 2 && this.parsedBytes + missing <= MAX_BATCH / 2 ? false : null;
   }
@@ -304,22 +302,22 @@ export class DocumentLoader {
       if (this.reader && read === undefined) return false;
       if (read) {
         this.piecesFromWorkers++;
-        const piece = this.plan.rest[this.next++]!;
+        const piece = this.plan.cut[this.next++]!;
         this.crepe.editor.action((ctx) => this.addParsed(readPieceNodes(ctx, read), read.text.length, piece.text.length));
         return true;
       }
-      this.kitText = pieceKitText(this.plan.rest[this.next]!);
+      this.kitText = pieceKitText(this.plan.cut[this.next]!);
       return true;
     }
     const text = this.kitText;
     this.kitText = null;
-    const piece = this.plan.rest[this.next++]!;
+    const piece = this.plan.cut[this.next++]!;
     this.crepe.editor.action((ctx) => this.addParsed(withHeadingIds(ctx, ctx.get(parserCtx)(text) as Node), text.length, piece.text.length));
     return true;
   }
 
   private insert(): void {
-    const last = this.next >= this.plan.rest.length;
+    const last = this.next >= this.plan.cut.length;
     const started = performance.now();
     const bytes = this.parsedBytes;
     this.crepe.editor.action((ctx) => {
