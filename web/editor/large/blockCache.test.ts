@@ -213,3 +213,23 @@ describe("the document text written after a change", () => {
     expect(written.documentText(view.state.doc)).toBe(expected());
   });
 });
+
+describe("priming", () => {
+  // Documents whose units a batch writes next to each other: lists and empty paragraphs that
+  // join, an empty paragraph as the last block, code after a list, and text like the sentinels.
+  it.each([
+    ["a generated document", generateDocument(20_000) as string],
+    ["lists, empty paragraphs and fences", "- a\n\n<br />\n\n- b\n\n1. c\n\n    code\n\n* d\n\n```\nx\n```\n\n> - q\n\n<br />\n\n1) e\n\n<br />\n"],
+    ["text like the writer's own marks", "lumora-block-end-1\n\n- lumora-block-end-0\n\nA\n\nlumora-block-end\n"],
+  ])("%s: every block's text as the whole document's writer puts it, from any run of blocks", (_name, markdown) => {
+    open(parse(toEditorMarkdown(markdown)));
+    const { doc } = view.state;
+    for (const stride of [1, 5, 40, doc.childCount]) {
+      const primed = newCache();
+      for (let i = 0; i < doc.childCount; i += stride) primed.primeChildren(doc, i, i + stride);
+      expect(primed.documentText(doc), `runs of ${stride}`).toBe(expected(doc));
+      // Priming the whole wrote every unit: the document text took them all from it.
+      if (stride === doc.childCount) expect(primed.stats.written).toBe(0);
+    }
+  });
+});

@@ -16,6 +16,8 @@ const LIST_TYPES = new Set(["bullet_list", "ordered_list"]);
 // Written after each unit so that the unit's own text ends exactly where the join begins.
 const SENTINEL = "lumora-block-end";
 const SENTINEL_TAIL = "\n\n" + SENTINEL + "\n";
+// Units written in one call of the writer when priming.
+const PRIME_BATCH = 32;
 
 interface Entry extends BlockText {
   nodes: readonly Node[];
@@ -113,9 +115,30 @@ export class BlockCache {
    */
   prime(doc: Node, from = 0, to = doc.content.size): void {
     if (doc.type !== this.schema.topNodeType || doc.childCount === 0) return;
-    const last = this.lastBlock();
     const [first, end] = childrenBetween(doc, from, to);
-    for (const unit of units(doc, first, end)) this.entryFor(unit.nodes, last);
+    this.primeChildren(doc, first, end);
+  }
+
+  /**
+   * `prime` for the top-level blocks [first, end) by child index. The units not yet cached are
+   * written several to one call of the writer, whose cost is mostly per call for a single block.
+   */
+  primeChildren(doc: Node, first: number, end: number): void {
+    if (doc.type !== this.schema.topNodeType) return;
+    const last = this.lastBlock();
+    let batch: Node[][] = [];
+    const write = () => {
+      const texts = batch.length > 1 ? this.unitTexts(batch) : null;
+      batch.forEach((unit, i) => this.entryFor(unit, last, texts?.[i]));
+      batch = [];
+    };
+    for (const { nodes } of units(doc, Math.max(0, first), Math.min(end, doc.childCount))) {
+      const old = this.cache.get(nodes[0]!);
+      if (old && old.holdsLast === (last !== null && nodes.includes(last)) && sameNodes(old.nodes, nodes)) continue;
+      batch.push(nodes);
+      if (batch.length === PRIME_BATCH) write();
+    }
+    write();
   }
 
   // Which units of the last document `doc` rewrites: those from the first top-level block that
@@ -187,12 +210,12 @@ export class BlockCache {
 
   // The unit's cached entry, or one written now and cached; null when the unit cannot be
   // written on its own. A new entry holds `unit` itself as its nodes.
-  private entryFor(unit: Node[], last: Node | null): Entry | null {
+  private entryFor(unit: Node[], last: Node | null, written?: string | null): Entry | null {
     const first = unit[0]!;
     const holdsLast = last !== null && unit.includes(last);
     const old = this.cache.get(first);
     if (old && old.holdsLast === holdsLast && sameNodes(old.nodes, unit)) return old;
-    const text = this.unitText(unit);
+    const text = written ?? this.unitText(unit);
     if (text === null) return null;
     const entry = { nodes: unit, holdsLast, text };
     this.cache.set(first, entry);
@@ -216,6 +239,36 @@ export class BlockCache {
     const text = this.full(doc);
     if (!text.endsWith(SENTINEL_TAIL)) return null;
     return text.slice(0, text.length - SENTINEL_TAIL.length);
+  }
+
+  // The texts of several units written in one call, each followed by a numbered sentinel
+  // paragraph, as `unitText` writes one unit followed by its sentinel: no list or empty paragraph
+  // joins across a paragraph with text, so each unit is written as alone. Null when the writer
+  // did not put the sentinels on lines of their own with one empty line around each.
+  private unitTexts(batch: Node[][]): string[] | null {
+    const { schema } = this;
+    const paragraph = schema.nodes["paragraph"];
+    if (!paragraph) return null;
+    const nodes: Node[] = [];
+    batch.forEach((unit, i) => nodes.push(...unit, paragraph.create(null, schema.text(`${SENTINEL}-${i}`))));
+    const text = this.full(schema.topNodeType.create(null, nodes));
+    const texts: string[] = [];
+    let at = 0;
+    for (let i = 0; i < batch.length; i++) {
+      const tail = `\n\n${SENTINEL}-${i}\n`;
+      const end = text.indexOf(tail, at);
+      if (end === -1) return null;
+      const unit = text.slice(at, end);
+      // A unit's own text never starts with a line end, nor holds a sentinel.
+      if (unit.startsWith("\n") || unit.includes(SENTINEL)) return null;
+      texts.push(unit);
+      at = end + tail.length;
+      if (i < batch.length - 1) {
+        if (text[at] !== "\n") return null;
+        at++;
+      }
+    }
+    return at === text.length ? texts : null;
   }
 }
 

@@ -1,6 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { blockParser, toEditorMarkdown } from "../blankLines";
 import { pieceKitText, planLoading, withRest } from "./loadPlan";
+// @ts-expect-error plain JavaScript module shared with the benchmark
+import { generateDocument } from "../../../bench/large-docs/generate.mjs";
 
 type Tree = { children: unknown[] };
 
@@ -52,6 +54,37 @@ describe("planLoading", () => {
     const plan = planLoading(text, size, size);
     expect(plan.rest).toEqual([]);
     expect(plan.first).toBe(toEditorMarkdown(text));
+  });
+});
+
+describe("cutting a stretch at a time", () => {
+  // Fences, math and comments that hold heading lines, and cuts close together.
+  const tricky = Array.from({ length: 40 }, (_, n) =>
+    section(n, n % 3 === 0 ? "````\n```\n\n# in fence\n````" : n % 3 === 1 ? "$$\nx\n\n# in math\n$$" : "<!--\n\n# in comment\n-->"),
+  ).join("\n\n\n");
+  it.each([
+    ["a generated document", generateDocument(60_000) as string, 2048, 4096],
+    ["fences, math and comments around headings", tricky, 40, 60],
+    ["the same with CR LF line ends", tricky.replaceAll("\n", "\r\n"), 40, 60],
+    // No line end within a stretch: the stretch grows until it holds a cut.
+    ["one long line", "Intro text here.\n\n# A\n\n" + "word ".repeat(400) + "\n\n" + section(1, "text").repeat(200), 10, 100],
+  ])("gives %s the pieces of one cut, and the unread text from any piece", (_name, text, pieceSize, stretch) => {
+    const whole = planLoading(text, pieceSize, pieceSize, Infinity).rest;
+    const plan = planLoading(text, pieceSize, pieceSize, stretch);
+    const joined = (from: number) => whole.slice(from).map((p) => p.text).join("");
+    let calls = 0;
+    while (!plan.allCut) {
+      const cutBefore = plan.cut.length;
+      const added = plan.cutSome();
+      calls++;
+      expect(added.length).toBeGreaterThan(0);
+      expect(plan.cut.slice(cutBefore)).toEqual(added);
+      // From a piece not cut yet, the unread text is the whole rest from there on.
+      expect(plan.restFrom(plan.cut.length)).toEqual(plan.allCut ? null : { text: joined(plan.cut.length), blanks: whole[plan.cut.length]!.blanks });
+    }
+    expect(calls).toBeGreaterThan(1);
+    expect(plan.cut).toEqual(whole);
+    for (const i of [0, 1, whole.length - 1]) expect(plan.restFrom(i)).toEqual({ text: joined(i), blanks: whole[i]!.blanks });
   });
 });
 

@@ -17,12 +17,27 @@ export interface LoadPlan {
   first: string;
   /** Whether pieces follow the first one (known before they are cut). */
   hasRest: boolean;
-  /** The pieces still to read, in order; cut on first use, after the first screen. */
+  /** The pieces still to read, in order; those not cut yet are cut on first use. */
   readonly rest: Piece[];
+  /** The pieces cut so far, in order: the start of `rest`. */
+  readonly cut: readonly Piece[];
+  /** Whether `cut` holds every piece. */
+  readonly allCut: boolean;
+  /** The text after the first piece. */
+  readonly restText: string;
+  /**
+   * Cuts the next pieces, from about CUT_STRETCH of the text not yet cut (all of it when that is
+   * less), so that cutting a long text takes several short tasks; returns them.
+   */
+  cutSome(): Piece[];
+  /** The text of the pieces from `index` on, cut or not, as one piece; null when there is none. */
+  restFrom(index: number): Piece | null;
 }
 
 export const FIRST_PIECE_SIZE = 8 * 1024;
 export const PIECE_SIZE = 4 * 1024;
+// The text looked at by one call of `cutSome`: the cutting of 8 MB took most of a second at once.
+const CUT_STRETCH = 256 * 1024;
 const DEFINITION = /^ {0,3}\[[^\]\n]+\]:/m;
 const CM_FENCE_OPEN = /^ {0,3}(`{3,}|~{3,})(.*)$/;
 const CM_FENCE_CLOSE = /^ {0,3}(`{3,}|~{3,})[ \t]*$/;
@@ -88,20 +103,70 @@ function cutOffsets(text: string, firstSize: number, pieceSize: number): number[
   return cuts;
 }
 
-function piecesAfter(first: string, text: string, pieceSize: number): Piece[] {
-  const cuts = cutOffsets(text, pieceSize, pieceSize);
-  const texts: string[] = [];
-  let from = 0;
-  for (const cut of cuts) {
-    texts.push(text.slice(from, cut));
-    from = cut;
+// Cuts the text after the first piece a stretch at a time. A stretch starts at a cut, where no
+// construct is open, so its cuts are those that cutting the whole text finds there.
+class Cutter {
+  readonly pieces: Piece[] = [];
+  // The start of each piece in the text.
+  private readonly starts: number[] = [];
+  // Where the text not yet cut starts (a cut), and the text before it.
+  private from = 0;
+  private before: string;
+
+  constructor(
+    first: string,
+    readonly text: string,
+    private readonly pieceSize: number,
+    private readonly stretch: number,
+  ) {
+    this.before = first;
   }
-  texts.push(text.slice(from));
-  return texts.map((piece, i) => ({ text: piece, blanks: trailingEmptyLines(i === 0 ? first : texts[i - 1]!) }));
+
+  get done(): boolean {
+    return this.from >= this.text.length;
+  }
+
+  cutSome(): Piece[] {
+    const added = this.pieces.length;
+    const { text, from } = this;
+    for (let stretch = this.stretch; !this.done && this.pieces.length === added; stretch *= 2) {
+      // Up to a line's end, so that the last line is seen whole; the last piece waits for the
+      // next stretch, as it may go on beyond this one.
+      const end = from + stretch >= text.length ? text.length : text.lastIndexOf("\n", from + stretch) + 1;
+      if (end <= from) continue;
+      const cuts = cutOffsets(text.slice(from, end), this.pieceSize, this.pieceSize).map((c) => from + c);
+      if (end === text.length) cuts.push(end);
+      for (const cut of cuts) this.add(cut);
+    }
+    return this.pieces.slice(added);
+  }
+
+  restFrom(index: number): Piece | null {
+    if (index < this.pieces.length) return { text: this.text.slice(this.starts[index]), blanks: this.pieces[index]!.blanks };
+    if (this.done) return null;
+    return { text: this.text.slice(this.from), blanks: trailingEmptyLines(this.before) };
+  }
+
+  private add(cut: number): void {
+    const piece = this.text.slice(this.from, cut);
+    this.pieces.push({ text: piece, blanks: trailingEmptyLines(this.before) });
+    this.starts.push(this.from);
+    this.before = piece;
+    this.from = cut;
+  }
 }
 
-export function planLoading(text: string, firstSize = FIRST_PIECE_SIZE, pieceSize = PIECE_SIZE): LoadPlan {
-  const whole = (): LoadPlan => ({ first: toEditorMarkdown(text), hasRest: false, rest: [] });
+export function planLoading(text: string, firstSize = FIRST_PIECE_SIZE, pieceSize = PIECE_SIZE, cutStretch = CUT_STRETCH): LoadPlan {
+  const whole = (): LoadPlan => ({
+    first: toEditorMarkdown(text),
+    hasRest: false,
+    rest: [],
+    cut: [],
+    allCut: true,
+    restText: "",
+    cutSome: () => [],
+    restFrom: () => null,
+  });
   if (text.length <= firstSize * 2 || DEFINITION.test(text)) return whole();
   // The first cut is looked for in the text's first lines only: a cut leaves no construct open,
   // so the rest can be cut on its own later, when the first screen is already there.
@@ -110,14 +175,28 @@ export function planLoading(text: string, firstSize = FIRST_PIECE_SIZE, pieceSiz
   if (cut === undefined) cut = cutOffsets(text, firstSize, Infinity)[0];
   if (cut === undefined) return whole();
   const firstText = text.slice(0, cut);
-  let rest: Piece[] | null = null;
+  let cutter: Cutter | null = null;
+  // Made on first use, after the first screen.
+  const rest = () => (cutter ??= new Cutter(firstText, text.slice(cut), pieceSize, cutStretch));
   return {
     first: toEditorMarkdown(firstText),
     hasRest: true,
     get rest() {
-      rest ??= piecesAfter(firstText, text.slice(cut), pieceSize);
-      return rest;
+      const c = rest();
+      while (!c.done) c.cutSome();
+      return c.pieces;
     },
+    get cut() {
+      return rest().pieces;
+    },
+    get allCut() {
+      return rest().done;
+    },
+    get restText() {
+      return rest().text;
+    },
+    cutSome: () => rest().cutSome(),
+    restFrom: (index) => rest().restFrom(index),
   };
 }
 

@@ -4,7 +4,8 @@
 import type { Crepe } from "@milkdown/crepe";
 import { editorViewCtx, parserCtx, remarkCtx, schemaCtx } from "@milkdown/kit/core";
 import type { Ctx } from "@milkdown/kit/ctx";
-import type { Node } from "@milkdown/kit/prose/model";
+import { headingIdGenerator, headingSchema } from "@milkdown/kit/preset/commonmark";
+import { Fragment, type Node } from "@milkdown/kit/prose/model";
 import { Plugin, PluginKey, type Transaction } from "@milkdown/kit/prose/state";
 import type { EditorView } from "@milkdown/kit/prose/view";
 import { ParserState, type MarkdownNode } from "@milkdown/kit/transformer";
@@ -48,8 +49,7 @@ const MAX_BATCH = 128 * 1024;
 // Conversions, parses and the writing of blocks' text share a task up to this long.
 const TASK_MS = 50;
 // The blocks whose text is written into the block cache at a time: what the last writes suggest
-// takes half a task, within these bounds (finding the blocks costs a pass over the document, so
-// few blocks at a time would cost more in passes than in writing).
+// takes half a task, within these bounds.
 const WRITE_BLOCKS_MIN = 64;
 const WRITE_BLOCKS_MAX = 512;
 // A first guess of a step's cost per byte, replaced by what the steps measure.
@@ -96,7 +96,25 @@ function watchKeys(crepe: Crepe): void {
 function readPieceNodes(ctx: Ctx, read: ReadPiece): Node {
   const remark = ctx.get(remarkCtx);
   const tree = remark.runSync(read.tree as Parameters<typeof remark.runSync>[0], read.text) as MarkdownNode;
-  return new ParserState(ctx.get(schemaCtx)).next(tree).toDoc();
+  return withHeadingIds(ctx, new ParserState(ctx.get(schemaCtx)).next(tree).toDoc());
+}
+
+// The editor names each heading after its text once it is in, in a transaction of its own after
+// the one that put it in, which costs every pass of the editor a second time over a long document.
+// Named here as the kit names a heading alone, the top-level headings of a piece need none; only
+// a name that repeats an earlier heading's is still changed there.
+function withHeadingIds(ctx: Ctx, piece: Node): Node {
+  const heading = headingSchema.type(ctx);
+  const idOf = ctx.get(headingIdGenerator.key);
+  const blocks: Node[] = [];
+  let named = false;
+  piece.forEach((block) => {
+    if (block.type === heading && block.attrs.id === "" && block.textContent.trim().length > 0) {
+      blocks.push(heading.create({ ...block.attrs, id: idOf(block) }, block.content, block.marks));
+      named = true;
+    } else blocks.push(block);
+  });
+  return named ? piece.copy(Fragment.from(blocks)) : piece;
 }
 
 export class DocumentLoader {
@@ -159,12 +177,8 @@ export class DocumentLoader {
   /** The document text not yet in the editor, as one piece, or null when everything is in. */
   unread(): Piece | null {
     if (this.stopped) return null;
-    // Joined once per step: each key press while the rest arrives asks for it.
-    if (this.unreadCache?.from !== this.inserted) {
-      const rest = this.plan.rest.slice(this.inserted);
-      const piece = rest.length === 0 ? null : { text: rest.map((p) => p.text).join(""), blanks: rest[0]!.blanks };
-      this.unreadCache = { from: this.inserted, piece };
-    }
+    // Taken once per step: each key press while the rest arrives asks for it.
+    if (this.unreadCache?.from !== this.inserted) this.unreadCache = { from: this.inserted, piece: this.plan.restFrom(this.inserted) };
     return this.unreadCache.piece;
   }
 
@@ -184,9 +198,11 @@ export class DocumentLoader {
     this.timer = setTimeout(() => {
       this.timer = null;
       const started = performance.now();
-      if (this.reader === undefined) this.reader = PieceReader.start(this.plan.rest, () => this.pieceRead());
+      if (this.reader === undefined) this.reader = PieceReader.start(() => this.pieceRead());
       for (let steps = 0; !this.stopped; steps++) {
-        if (this.unwritten !== null) this.writeSome();
+        // The pieces are cut first, a stretch of the text at a time, and go to the workers as cut.
+        if (!this.plan.allCut) this.reader?.read(this.plan.cutSome());
+        else if (this.unwritten !== null) this.writeSome();
         else if (this.allIn) {
           this.finish();
           break;
@@ -213,11 +229,7 @@ export class DocumentLoader {
     this.crepe.editor.action((ctx) => {
       const { doc } = ctx.get(editorViewCtx).state;
       const to = Math.min(range.to, range.from + count, doc.childCount);
-      let from = 0;
-      for (let i = 0; i < range.from && i < doc.childCount; i++) from += doc.child(i).nodeSize;
-      let end = from;
-      for (let i = range.from; i < to; i++) end += doc.child(i).nodeSize;
-      if (end > from) blockCaches.get(ctx)?.prime(doc, from, end);
+      if (to > range.from) blockCaches.get(ctx)?.primeChildren(doc, range.from, to);
       // An edit may have taken blocks away meanwhile: what is left of the range is then done.
       range.from = to > range.from ? to : range.to;
     });
@@ -242,7 +254,7 @@ export class DocumentLoader {
   // Whether the next step puts the parsed pieces in: none is left to read, or the batch is full.
   private insertsNext(): boolean {
     if (this.kitText !== null) return false;
-    if (this.next >= this.plan.rest.length || this.parsedBytes >= MAX_BATCH) return true;
+    if (this.next >= this.plan.cut.length || this.parsedBytes >= MAX_BATCH) return true;
     return this.reachesWindow() ?? this.parsedBytes >= this.batchBytes();
   }
 
@@ -270,7 +282,7 @@ export class DocumentLoader {
     if (held >= WINDOW_MIN_BLOCKS) return null;
     if (held + this.parsedBlocks >= WINDOW_MIN_BLOCKS) return true;
     const bytesPerBlock = this.parsedBytes / this.parsedBlocks;
-    this.unparsedBytes ??= this.plan.rest.slice(this.next).reduce((sum, piece) => sum + piece.text.length, 0);
+    this.unparsedBytes ??= this.plan.cut.slice(this.next).reduce((sum, piece) => sum + piece.text.length, 0);
     const missing = (WINDOW_MIN_BLOCKS - held - this.parsedBlocks) * bytesPerBlock;
     return missing <= this.unparsedBytes / 2 && this.parsedBytes + missing <= MAX_BATCH / 2 ? false : null;
   }
@@ -290,22 +302,22 @@ export class DocumentLoader {
       if (this.reader && read === undefined) return false;
       if (read) {
         this.piecesFromWorkers++;
-        const piece = this.plan.rest[this.next++]!;
+        const piece = this.plan.cut[this.next++]!;
         this.crepe.editor.action((ctx) => this.addParsed(readPieceNodes(ctx, read), read.text.length, piece.text.length));
         return true;
       }
-      this.kitText = pieceKitText(this.plan.rest[this.next]!);
+      this.kitText = pieceKitText(this.plan.cut[this.next]!);
       return true;
     }
     const text = this.kitText;
     this.kitText = null;
-    const piece = this.plan.rest[this.next++]!;
-    this.crepe.editor.action((ctx) => this.addParsed(ctx.get(parserCtx)(text) as Node, text.length, piece.text.length));
+    const piece = this.plan.cut[this.next++]!;
+    this.crepe.editor.action((ctx) => this.addParsed(withHeadingIds(ctx, ctx.get(parserCtx)(text) as Node), text.length, piece.text.length));
     return true;
   }
 
   private insert(): void {
-    const last = this.next >= this.plan.rest.length;
+    const last = this.next >= this.plan.cut.length;
     const started = performance.now();
     const bytes = this.parsedBytes;
     this.crepe.editor.action((ctx) => {

@@ -13,41 +13,61 @@ export interface ReadPiece {
 // Two keep ahead of the main thread's own share of the work here; more only take cores.
 const MAX_WORKERS = 2;
 
+interface WorkerEntry {
+  worker: Worker;
+  // Every piece handed to it, in order.
+  jobs: PieceJob[];
+  failed: boolean;
+}
+
 export class PieceReader {
-  private readonly workers: Worker[] = [];
+  private readonly workers: WorkerEntry[] = [];
   private readonly results = new Map<number, ReadPiece | null>();
+  // Pieces handed over so far.
+  private count = 0;
 
   /** `onRead` runs after each piece a worker has read (or failed to read). */
-  private constructor(
-    pieces: readonly Piece[],
-    private readonly onRead: () => void,
-  ) {
-    const count = Math.max(1, Math.min(MAX_WORKERS, (navigator.hardwareConcurrency || 2) - 1, pieces.length));
+  private constructor(private readonly onRead: () => void) {
+    const count = Math.max(1, Math.min(MAX_WORKERS, (navigator.hardwareConcurrency || 2) - 1));
     for (let w = 0; w < count; w++) {
       const worker = new Worker(new URL("./pieceWorker.ts", import.meta.url), { type: "module" });
-      const jobs: PieceJob[] = [];
-      for (let index = w; index < pieces.length; index += count) jobs.push({ index, piece: pieces[index]! });
+      const entry: WorkerEntry = { worker, jobs: [], failed: false };
       worker.onmessage = (event: MessageEvent<PieceResult>) => this.receive(event.data);
       // A worker that cannot start or read leaves its pieces to the main thread.
       worker.onerror = (event) => {
         event.preventDefault();
-        this.fail(jobs);
+        this.fail(entry);
       };
-      worker.onmessageerror = () => this.fail(jobs);
-      worker.postMessage(jobs);
-      this.workers.push(worker);
+      worker.onmessageerror = () => this.fail(entry);
+      this.workers.push(entry);
     }
   }
 
-  /** Starts reading `pieces`, or null where the page cannot run workers. */
-  static start(pieces: readonly Piece[], onRead: () => void): PieceReader | null {
-    if (typeof Worker === "undefined" || pieces.length === 0) return null;
+  /** A reader for pieces handed over with `read`, or null where the page cannot run workers. */
+  static start(onRead: () => void): PieceReader | null {
+    if (typeof Worker === "undefined") return null;
     try {
-      return new PieceReader(pieces, onRead);
+      return new PieceReader(onRead);
     } catch {
       // The page's policy may forbid workers.
       return null;
     }
+  }
+
+  /** Hands the next pieces over, in order after those handed over before. */
+  read(pieces: readonly Piece[]): void {
+    const batches = this.workers.map(() => [] as PieceJob[]);
+    for (const piece of pieces) {
+      const index = this.count++;
+      batches[index % this.workers.length]!.push({ index, piece });
+    }
+    batches.forEach((jobs, w) => {
+      if (jobs.length === 0) return;
+      const entry = this.workers[w]!;
+      entry.jobs.push(...jobs);
+      if (entry.failed) this.fail(entry);
+      else entry.worker.postMessage(jobs);
+    });
   }
 
   /**
@@ -62,7 +82,7 @@ export class PieceReader {
   }
 
   stop(): void {
-    for (const worker of this.workers) worker.terminate();
+    for (const { worker } of this.workers) worker.terminate();
     this.workers.length = 0;
     this.results.clear();
   }
@@ -72,8 +92,9 @@ export class PieceReader {
     this.onRead();
   }
 
-  private fail(jobs: PieceJob[]): void {
-    for (const { index } of jobs) if (!this.results.has(index)) this.results.set(index, null);
+  private fail(entry: WorkerEntry): void {
+    entry.failed = true;
+    for (const { index } of entry.jobs) if (!this.results.has(index)) this.results.set(index, null);
     this.onRead();
   }
 }
