@@ -112,9 +112,10 @@ describe("kit patches", () => {
         return view as unknown as EditorView;
       });
       let seed = 7;
+      // The high bits: the low ones of this generator repeat within a few draws.
       const random = (n: number) => {
         seed = (seed * 1103515245 + 12345) % 2147483648;
-        return seed % n;
+        return Math.floor((seed / 2147483648) * n);
       };
       const steps: ((state: EditorState) => Transaction)[] = [
         // Typing into a block, inside or outside the window.

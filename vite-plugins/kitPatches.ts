@@ -25,13 +25,17 @@ export const KIT_VERSIONS: Record<string, string> = {
 
 // Helpers of the view patches below, put in before the view's own `iterDeco`.
 const LUMORA_KEPT_CHILDREN = String.raw`// Which children of a block with many children (a long document's top level) an update can
-// pass over: the runs at both ends whose node is the very same and whose decorations, inside and
-// on it, are equal to the ones its view shows. Null when the update must look at every child.
+// pass over: runs of children whose node is the very same and whose decorations, inside and on
+// it, are equal to the ones its view shows. Null when the update must look at every child.
 function lumoraKeptChildren(desc, node, innerDeco, view) {
     let old = desc.node, children = desc.children;
     // A damaged descendant marks its ancestors (and ends the runs below); other damage is the block's own.
     if (node.inlineContent || node.childCount < 256 || (desc.damage & ~1) || view.composing)
         return null;
+    // Only decorations changed (the selection or the displayed blocks moved): every child whose
+    // decorations stay is passed over, wherever it is.
+    if (node.content == old.content && !desc.damage)
+        return lumoraUnchangedRuns(desc, node, innerDeco);
     let count = node.childCount, oldCount = old.childCount, limit = Math.min(count, oldCount);
     let same = (a, b, d) => d && a == b && d.node == a && !d.damage && d.parent == desc;
     // Widgets' views among the kept children stay where they are when their decorations do.
@@ -123,7 +127,111 @@ function lumoraKeptChildren(desc, node, innerDeco, view) {
         for (let i = 0; i < head; i++)
             headEnd += node.child(i).nodeSize;
     }
-    return { head, tail, tailStart: count - tail, headEnd, headDescs, tailDescs };
+    let runs = [];
+    if (head > 0) {
+        // The widgets before the first child are drawn in its turn, as the view finds them.
+        let first = 0;
+        while (children[first].widget)
+            first++;
+        runs.push({ start: 0, end: head, endOff: headEnd, toEnd: false, index: first, descs: headDescs - first, first: children[first], last: children[headDescs - 1] });
+    }
+    if (tail > 0) {
+        let index = children.length - tailDescs;
+        runs.push({ start: count - tail, end: count, endOff: node.content.size, toEnd: true, index, descs: tailDescs, first: children[index], last: children[children.length - 1] });
+    }
+    return { runs, tailStart: tail > 0 ? count - tail : 1e9 };
+}
+// The runs of at least 16 children that keep their decorations in an update that changes
+// decorations only; null when the views do not stand as expected.
+function lumoraUnchangedRuns(desc, node, innerDeco) {
+    let oldDecos = lumoraDecorations(desc.innerDeco), newDecos = lumoraDecorations(innerDeco);
+    if (!oldDecos || !newDecos)
+        return null;
+    let content = node.content, count = node.childCount, size = content.size, children = desc.children;
+    let indexAt = pos => (pos >= size ? count : content.findIndex(pos).index);
+    // The children each changed decoration touches (a widget: the child it stands before).
+    let dirty = [];
+    lumoraCompareDecorations(oldDecos, newDecos, 0, (from, to) => {
+        dirty.push([indexAt(from), to > from ? indexAt(to - 1) : indexAt(from)]);
+    });
+    // Where the views of the widgets between children are: each stands before its child's view.
+    let widgets = [];
+    for (let d of oldDecos)
+        if (d.from == d.to && (d.from == size || content.findIndex(d.from).offset == d.from))
+            widgets.push(d.from);
+    if (children.length != count + widgets.length)
+        return null;
+    widgets.sort((a, b) => a - b);
+    let widgetsUpTo = pos => {
+        let low = 0, high = widgets.length;
+        while (low < high) {
+            let mid = (low + high) >> 1;
+            if (widgets[mid] <= pos)
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        return low;
+    };
+    dirty.sort((a, b) => a[0] - b[0]);
+    let runs = [], next = 0, nextOff = 0;
+    // A run to the end holds the views of the widgets after the last child, unless those changed.
+    let addRun = (end, endOff, toEnd) => {
+        if (end - next >= 16) {
+            let index = next + widgetsUpTo(nextOff);
+            let lastChild = node.child(end - 1);
+            let lastIndex = toEnd ? children.length - 1 : end - 1 + widgetsUpTo(endOff - lastChild.nodeSize);
+            let first = children[index], last = children[lastIndex];
+            if (!first || first.node != node.child(next) || first.widget || !last || (!toEnd && last.node != lastChild))
+                return false;
+            runs.push({ start: next, end, endOff, toEnd, index, descs: lastIndex - index + 1, first, last });
+        }
+        return true;
+    };
+    for (let [from, to] of dirty) {
+        if (to < next)
+            continue;
+        if (from > next && !addRun(from, lumoraStartOf(content, from), false))
+            return null;
+        next = Math.min(count, to + 1);
+        nextOff = lumoraStartOf(content, next);
+    }
+    if (next < count && !addRun(count, size, true))
+        return null;
+    if (!runs.length)
+        return null;
+    // As the view would match them from the end: every child's own view; those of the children
+    // passed over are not asked about.
+    let matched = new Map, own = [];
+    for (let [from, to] of dirty)
+        for (let i = from; i <= to && i < count; i++) {
+            let d = children[i + widgetsUpTo(lumoraStartOf(content, i))];
+            if (d && d.node == node.child(i)) {
+                matched.set(d, i);
+                own[i] = d;
+            }
+        }
+    for (let run of runs)
+        for (let k = run.index, seen = 0; k < run.index + run.descs && seen < 8; k++)
+            if (!children[k].widget)
+                matched.set(children[k], run.start + seen++);
+    let nothing = { parent: null };
+    return { runs, preMatch: { index: 0, matched, matches: new Proxy(own, { get: (t, i) => t[i] || nothing }) } };
+}
+// Where child i of a fragment starts.
+function lumoraStartOf(content, i) {
+    if (i >= content.childCount)
+        return content.size;
+    // Halving over the positions: the child found at a position is the one that starts there or holds it.
+    let low = 0, high = content.size;
+    while (low < high) {
+        let mid = (low + high) >> 1, found = content.findIndex(mid);
+        if (found.index < i)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low;
 }
 // Every decoration of a decoration source, with positions relative to its node; null for too many.
 function lumoraDecorations(source) {
@@ -137,7 +245,7 @@ function lumoraDecorations(source) {
     }
     return all;
 }
-// Calls bad with the position of each decoration that one of the lists holds and the other does
+// Calls bad with the range of each decoration that one of the lists holds and the other does
 // not (a's positions moved by shift).
 function lumoraCompareDecorations(a, b, shift, bad) {
     let order = (x, y) => x.from - y.from || x.to - y.to;
@@ -148,31 +256,46 @@ function lumoraCompareDecorations(a, b, shift, bad) {
         let x = as[i], y = bs[j];
         if (x && y && x.from == y.from && x.to == y.to) {
             if (!x.d.type.eq(y.d.type))
-                bad(x.from);
+                bad(x.from, x.to);
             i++;
             j++;
         }
         else if (!y || (x && order(x, y) < 0)) {
-            bad(x.from);
+            bad(x.from, x.to);
             i++;
         }
         else {
-            bad(y.from);
+            bad(y.from, y.to);
             j++;
         }
     }
 }
-// The views matched from the end: the kept tail's. Only views near the tail's start are ever
-// asked about (the updater looks a few views ahead of where it is).
-function lumoraTailMatch(top, kept) {
-    let find = desc => {
-        let start = top.children.length - kept.tailDescs;
-        for (let j = start, e = Math.min(top.children.length, start + 16); j < e; j++)
-            if (top.children[j] == desc)
-                return kept.tailStart + (j - start);
-        return undefined;
-    };
-    return { index: kept.tailStart, matches: [], matched: { get: find, has: desc => find(desc) !== undefined } };
+// Passes over a run of kept children: the views before it that the update did not reuse go.
+// False when its views are not where they were (the children are then drawn as usual).
+function lumoraSkipRun(updater, run) {
+    let children = updater.top.children;
+    for (let j = updater.index; j < children.length; j++) {
+        if (children[j] != run.first)
+            continue;
+        if (children[j + run.descs - 1] != run.last)
+            return false;
+        updater.destroyBetween(updater.index, j);
+        updater.index += run.descs;
+        return true;
+    }
+    return false;
+}
+// The views of the children a change left as they were, as matched from the end: those at the
+// start of each kept run, so that no other child takes them.
+function lumoraRunMatch(top, kept) {
+    if (kept.preMatch)
+        return kept.preMatch;
+    let matched = new Map;
+    for (let run of kept.runs)
+        for (let k = run.index, seen = 0; k < run.index + run.descs && seen < 16; k++)
+            if (!top.children[k].widget)
+                matched.set(top.children[k], run.start + seen++);
+    return { index: kept.tailStart, matches: [], matched };
 }
 `
 ;
@@ -232,7 +355,7 @@ export const KIT_PATCHES: KitPatch[] = [
       "        iterDeco(this.node, this.innerDeco, (widget, i, insideNode) => {",
     replace:
       "        let updater = new ViewTreeUpdater(this, localComposition && localComposition.node, view);\n" +
-      "        let kept = this.lumoraKept;\n        this.lumoraKept = null;\n        if (kept) {\n            updater.index = kept.headDescs;\n            off += kept.headEnd;\n        }\n" +
+      "        let kept = this.lumoraKept;\n        this.lumoraKept = null;\n" +
       "        let addBuffers = this.node.inlineContent, atBufferPos = addBuffers && this.node.isBlock;\n" +
       "        iterDeco(this.node, this.innerDeco, (widget, i, insideNode) => {",
     reason: "the same: the kept children are passed over with their views as they are",
@@ -244,12 +367,11 @@ export const KIT_PATCHES: KitPatch[] = [
       "        }, (child, outerDeco, innerDeco, i) => {\n" +
       "            // Make sure the wrapping mark descs match the node's marks.\n",
     replace:
-      "        }, (child, outerDeco, innerDeco, i, skipped) => {\n" +
-      "            if (skipped) {\n" +
-      "                // The kept tail's views are the last ones; what the change left before them goes.\n" +
-      "                updater.destroyBetween(updater.index, updater.top.children.length - kept.tailDescs);\n" +
-      "                updater.index = updater.top.children.length;\n" +
-      "                return;\n" +
+      "        }, (child, outerDeco, innerDeco, i, run) => {\n" +
+      "            if (run) {\n" +
+      "                if (!lumoraSkipRun(updater, run))\n                    return false;\n" +
+      "                off = pos + run.endOff;\n" +
+      "                return true;\n" +
       "            }\n" +
       "            // Make sure the wrapping mark descs match the node's marks.\n",
     reason: "the same",
@@ -267,8 +389,8 @@ export const KIT_PATCHES: KitPatch[] = [
     package: "prosemirror-view",
     file: "dist/index.js",
     find: "        this.changed = false;\n        this.top = top;\n        this.preMatch = preMatch(top.node.content, top);\n    }",
-    replace: "        this.changed = false;\n        this.top = top;\n        this.preMatch = top.lumoraKept ? lumoraTailMatch(top, top.lumoraKept) : preMatch(top.node.content, top);\n    }",
-    reason: "the same: the views matched from the end are the kept tail's, looked up near its start only",
+    replace: "        this.changed = false;\n        this.top = top;\n        this.preMatch = top.lumoraKept ? lumoraRunMatch(top, top.lumoraKept) : preMatch(top.node.content, top);\n    }",
+    reason: "the same: the views matched from the end are the kept runs' first ones",
   },
   {
     package: "prosemirror-view",
@@ -280,10 +402,13 @@ export const KIT_PATCHES: KitPatch[] = [
       "            onNode(child, locals, deco.forChild(offset, child), i);\n",
     replace:
       LUMORA_KEPT_CHILDREN +
-      "function iterDeco(parent, deco, onWidget, onNode, kept) {\n    let locals = deco.locals(parent), offset = kept ? kept.headEnd : 0;\n" +
+      "function iterDeco(parent, deco, onWidget, onNode, kept) {\n    let locals = deco.locals(parent), offset = 0;\n" +
+      "    let runs = kept ? kept.runs : [], run = 0;\n" +
       "    // Simple, cheap variant for when there are no local decorations\n    if (locals.length == 0) {\n" +
-      "        for (let i = kept ? kept.head : 0; i < parent.childCount; i++) {\n            let child = parent.child(i);\n" +
-      "            if (kept && i == kept.tailStart)\n                return onNode(child, null, null, i, true);\n" +
+      "        for (let i = 0; i < parent.childCount; i++) {\n            let child = parent.child(i);\n" +
+      "            if (run < runs.length && i == runs[run].start && onNode(child, null, null, i, runs[run++])) {\n" +
+      "                if (runs[run - 1].toEnd)\n                    return;\n" +
+      "                offset = runs[run - 1].endOff;\n                i = runs[run - 1].end - 1;\n                continue;\n            }\n" +
       "            onNode(child, locals, deco.forChild(offset, child), i);\n",
     reason: "the same: the kept children's decorations are not looked up",
   },
@@ -291,27 +416,20 @@ export const KIT_PATCHES: KitPatch[] = [
     package: "prosemirror-view",
     file: "dist/index.js",
     find:
-      "                decoIndex++;\n        }\n" +
-      "        let outerDeco = child.isInline && !child.isLeaf ? active.filter(d => !d.inline) : active.slice();\n" +
-      "        onNode(child, outerDeco, deco.forChild(offset, child), index);\n",
+      "        let child, index;\n        if (restNode) {\n            index = -1;\n            child = restNode;\n            restNode = null;\n        }\n" +
+      "        else if (parentIndex < parent.childCount) {\n",
+    // After a kept run the walk goes on where it would be at the child after it, with the
+    // decorations that reach past the run.
     replace:
-      "                decoIndex++;\n        }\n" +
-      "        if (kept && index == kept.tailStart)\n            return onNode(child, null, null, index, true);\n" +
-      "        let outerDeco = child.isInline && !child.isLeaf ? active.filter(d => !d.inline) : active.slice();\n" +
-      "        onNode(child, outerDeco, deco.forChild(offset, child), index);\n",
-    reason: "the same",
-  },
-  {
-    package: "prosemirror-view",
-    file: "dist/index.js",
-    find: "    let decoIndex = 0, active = [], restNode = null;\n    for (let parentIndex = 0;;) {",
-    // Where the walk would be at the first child after the kept head (no decoration of a block
-    // reaches past it).
-    replace:
-      "    let decoIndex = 0, active = [], restNode = null;\n" +
-      "    for (; kept && decoIndex < locals.length && locals[decoIndex].from < offset; decoIndex++)\n" +
-      "        if (locals[decoIndex].to > offset)\n            active.push(locals[decoIndex]);\n" +
-      "    for (let parentIndex = kept ? kept.head : 0;;) {",
+      "        let child, index;\n" +
+      "        if (!restNode && run < runs.length && parentIndex == runs[run].start && onNode(parent.child(parentIndex), null, null, parentIndex, runs[run++])) {\n" +
+      "            if (runs[run - 1].toEnd)\n                return;\n" +
+      "            parentIndex = runs[run - 1].end;\n            offset = runs[run - 1].endOff;\n" +
+      "            for (; decoIndex < locals.length && locals[decoIndex].from < offset; decoIndex++)\n" +
+      "                if (locals[decoIndex].to > offset)\n                    active.push(locals[decoIndex]);\n" +
+      "            continue;\n        }\n" +
+      "        if (restNode) {\n            index = -1;\n            child = restNode;\n            restNode = null;\n        }\n" +
+      "        else if (parentIndex < parent.childCount) {\n",
     reason: "the same",
   },
   {
