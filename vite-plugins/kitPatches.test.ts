@@ -26,32 +26,48 @@ describe("kit patches", () => {
     expect(changed!.applied).toEqual([]);
   });
 
-  it("gives each child of a block the same decorations with the editor's patch as without", async () => {
+  // A short document, and a long one whose children are found by position.
+  it.each([1, 150])("gives each child of a block the same decorations with the editor's patch as without (%i x 4 blocks)", async (times) => {
     await withPatchedView(async (patched) => {
       const schema = new Schema({
         nodes: { doc: { content: "block+" }, paragraph: { group: "block", content: "text*" }, rule: { group: "block" }, text: {} },
       });
-      const doc = schema.node("doc", null, [
-        schema.node("paragraph", null, [schema.text("first block")]),
-        schema.node("rule"),
-        schema.node("paragraph", null, [schema.text("second block")]),
-        schema.node("paragraph", null, [schema.text("third")]),
-      ]);
+      const doc = schema.node(
+        "doc",
+        null,
+        Array.from({ length: times }, () => [
+          schema.node("paragraph", null, [schema.text("first block")]),
+          schema.node("rule"),
+          schema.node("paragraph", null, [schema.text("second block")]),
+          schema.node("paragraph", null, [schema.text("third")]),
+        ]).flat(),
+      );
       const starts: number[] = [];
       doc.forEach((_child, offset) => starts.push(offset));
-      // Node decorations on every block, inline ones across blocks and inside one, a widget.
+      // Node decorations on every block, inline ones across blocks and inside blocks, widgets
+      // between blocks and inside one (few of them, or the patch is not used).
       const decorations = (lib: typeof import("prosemirror-view")) => [
-        ...starts.map((from, i) => lib.Decoration.node(from, from + doc.child(i).nodeSize, { class: "shown" })),
+        ...starts.filter((_from, i) => times === 1 || i % 97 === 5).map((from) => lib.Decoration.node(from, from + doc.nodeAt(from)!.nodeSize, { class: "shown" })),
         lib.Decoration.inline(3, 20, { class: "across" }),
-        lib.Decoration.inline(starts[3]! + 2, starts[3]! + 4, { class: "inside" }),
+        ...[3, starts.length - 1].map((i) => lib.Decoration.inline(starts[i]! + 2, starts[i]! + 4, { class: "inside" })),
         lib.Decoration.widget(starts[2]!, () => document.createElement("span")),
+        lib.Decoration.widget(starts[starts.length - 2]! + 3, () => document.createElement("span")),
+        lib.Decoration.widget(doc.content.size, () => document.createElement("span")),
       ];
+      // A child's decorations may come as a group of sets.
+      const found = (source: DecorationSet | { members: DecorationSet[] }): Decoration[] => ("members" in source ? source.members.flatMap(found) : source.find());
       const describe = (set: DecorationSet) =>
-        starts.map((offset, i) => (set.forChild(offset, doc.child(i)) as DecorationSet).find().map((d: Decoration) => [d.from, d.to, (d as unknown as { type: { attrs?: object } }).type.attrs]));
+        starts.map((offset, i) =>
+          found(set.forChild(offset, doc.child(i)) as DecorationSet)
+            .map((d: Decoration) => [d.from, d.to, (d as unknown as { type: { attrs?: object } }).type.attrs])
+            .sort((x, y) => (x[0] as number) - (y[0] as number) || (x[1] as number) - (y[1] as number)),
+        );
       const original = DecorationSet.create(doc, decorations({ Decoration, DecorationSet } as typeof import("prosemirror-view")));
       const withPatch = patched.DecorationSet.create(doc, decorations(patched));
       expect(describe(withPatch as unknown as DecorationSet)).toEqual(describe(original));
       expect(describe(original).flat().length).toBeGreaterThan(0);
+      const all = (set: DecorationSet) => set.find().map((d: Decoration) => [d.from, d.to]);
+      expect(all(withPatch as unknown as DecorationSet)).toEqual(all(original));
     });
   });
 

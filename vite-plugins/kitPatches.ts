@@ -433,6 +433,34 @@ export const KIT_PATCHES: KitPatch[] = [
     reason: "the same",
   },
   {
+    package: "prosemirror-view",
+    file: "dist/index.js",
+    find:
+      "function buildTree(spans, node, offset, options) {\n    let children = [], hasNulls = false;\n" +
+      "    node.forEach((childNode, localStart) => {\n",
+    // Only the children that hold a decoration's start can hold the decoration.
+    replace:
+      "// The children of a long node in which a span starts, in order, as something to iterate as the\n" +
+      "// node's own children (with their offsets).\n" +
+      "function lumoraChildrenWithSpans(spans, node, offset) {\n" +
+      "    let found = [], size = node.content.size;\n" +
+      "    for (let span of spans) {\n" +
+      "        let pos = span.from - offset;\n" +
+      "        if (pos <= 0 || pos >= size)\n            continue;\n" +
+      "        let { index, offset: start } = node.content.findIndex(pos);\n" +
+      "        found.push([index, start]);\n" +
+      "    }\n" +
+      "    found.sort((a, b) => a[0] - b[0]);\n" +
+      "    return { forEach(f) {\n" +
+      "        for (let k = 0; k < found.length; k++)\n" +
+      "            if (k == 0 || found[k][0] != found[k - 1][0])\n                f(node.child(found[k][0]), found[k][1], found[k][0]);\n" +
+      "    } };\n" +
+      "}\n" +
+      "function buildTree(spans, node, offset, options) {\n    let children = [], hasNulls = false;\n" +
+      "    (node.childCount > 256 && spans.length < node.childCount >> 3 ? lumoraChildrenWithSpans(spans, node, offset) : node).forEach((childNode, localStart) => {\n",
+    reason: "each set of decorations made for a document (a plugin's, on every key) went through every top-level block",
+  },
+  {
     package: "prosemirror-model",
     file: "dist/index.js",
     find:
