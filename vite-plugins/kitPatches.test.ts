@@ -2,7 +2,15 @@ import { describe, expect, it } from "vitest";
 import { readFileSync, rmSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
-import { Schema } from "prosemirror-model";
+import { Fragment, Node, Schema } from "prosemirror-model";
+
+const positionOf = (fragment: { forEach(f: (child: unknown, offset: number, index: number) => void) }, index: number) => {
+  let found = -1;
+  fragment.forEach((_child, offset, i) => {
+    if (i === index) found = offset;
+  });
+  return found;
+};
 import { Decoration, DecorationSet, EditorView } from "prosemirror-view";
 import { EditorState, Plugin, PluginKey, TextSelection, type Transaction } from "prosemirror-state";
 import { applyKitPatches, KIT_PACKAGE, KIT_PATCHES, type KitPatch } from "./kitPatches";
@@ -192,6 +200,63 @@ describe("kit patches", () => {
         expect(mine.resolve(pos).index(0)).toBe(theirs.resolve(pos).index(0));
       }
       expect(() => a.findIndex(mine.content.size + 1)).toThrow(RangeError);
+    });
+  });
+
+  it("follows a long fragment through replaced children: positions as the unpatched model finds them, and which children changed", async () => {
+    await withPatched<typeof import("prosemirror-model")>("prosemirror-model", async (patched) => {
+      const schema = new patched.Schema({ nodes: { doc: { content: "block+" }, paragraph: { group: "block", content: "text*" }, rule: { group: "block" }, text: {} } });
+      const block = (i: number) => (i % 5 === 0 ? schema.node("rule") : schema.node("paragraph", null, i % 3 ? [schema.text("x".repeat((i % 11) + 1))] : []));
+      type Replaced = { first: number; last: number; from: number; to: number; toBefore: number } | null;
+      const replaced = (patched.Fragment as unknown as { lumoraReplaced(a: unknown, b: unknown): Replaced }).lumoraReplaced;
+      type Indexed = { findIndex(pos: number): { index: number; offset: number } };
+      // The same children in an unpatched fragment, whose positions are found child by child.
+      const plain = (fragment: import("prosemirror-model").Fragment) => {
+        const children: import("prosemirror-model").Node[] = [];
+        fragment.forEach((child) => children.push(Node.fromJSON(plainSchema, child.toJSON())));
+        return Fragment.from(children) as unknown as Indexed & { size: number };
+      };
+      const plainSchema = new Schema({ nodes: { doc: { content: "block+" }, paragraph: { group: "block", content: "text*" }, rule: { group: "block" }, text: {} } });
+      let seed = 11;
+      const random = (n: number) => {
+        seed = (seed * 1103515245 + 12345) % 2147483648;
+        return Math.floor((seed / 2147483648) * n);
+      };
+      const first = schema.node("doc", null, Array.from({ length: 400 }, (_, i) => block(i))).content;
+      let fragment = first;
+      const versions = [first];
+      let knownChanges = 0;
+      for (let step = 0; step < 100; step++) {
+        // Mostly single children replaced (a key press), now and then one taken out (no longer known).
+        const index = random(fragment.childCount);
+        fragment = random(20) === 0 ? fragment.cut(0, fragment.size - fragment.lastChild!.nodeSize) : fragment.replaceChild(index, block(random(50)));
+        versions.push(fragment);
+        // Every position of a version now and then, a few in each.
+        const theirs = plain(fragment);
+        const mine = fragment as unknown as Indexed;
+        const positions = step % 10 === 0 ? Array.from({ length: fragment.size + 1 }, (_, p) => p) : Array.from({ length: 40 }, () => random(fragment.size + 1));
+        for (const pos of positions) expect({ ...mine.findIndex(pos) }, `step ${step}, position ${pos}`).toEqual({ ...theirs.findIndex(pos) });
+        // What changed since an earlier version, when it is known, is what an identity comparison finds.
+        const earlier = versions[Math.max(0, versions.length - 1 - random(8))]!;
+        const found = replaced(earlier, fragment);
+        if (earlier.childCount !== fragment.childCount) {
+          expect(found).toBeNull();
+          continue;
+        }
+        if (found === null) continue;
+        const changed: number[] = [];
+        fragment.forEach((child, _offset, i) => child !== earlier.child(i) && changed.push(i));
+        if (changed.length === 0) {
+          expect(found.last).toBeLessThan(0);
+          continue;
+        }
+        expect(found.first).toBeLessThanOrEqual(changed[0]!);
+        expect(found.last).toBeGreaterThanOrEqual(changed[changed.length - 1]!);
+        knownChanges++;
+        const startOf = (f: typeof fragment, i: number) => (i < f.childCount ? positionOf(f, i) : f.size);
+        expect([found.from, found.to, found.toBefore]).toEqual([startOf(fragment, found.first), startOf(fragment, found.last + 1), startOf(earlier, found.last + 1)]);
+      }
+      expect(knownChanges).toBeGreaterThan(50);
     });
   });
 });

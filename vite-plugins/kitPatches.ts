@@ -478,29 +478,77 @@ export const KIT_PATCHES: KitPatch[] = [
     find: "const found = { index: 0, offset: 0 };\nfunction retIndex(index, offset) {",
     replace:
       "const found = { index: 0, offset: 0 };\n" +
-      "// Where each child of a long fragment starts, found once per fragment (a fragment never changes).\n" +
+      "// A long fragment made from another by replacing one child: that fragment (weakly held), the\n" +
+      "// child's index and the change of its size.\n" +
+      "const lumoraLineage = new WeakMap;\n" +
+      "// Where each child of a long fragment starts: an array found once, and the size changes of the\n" +
+      "// children replaced since (index, change), which move the children after them.\n" +
       "const lumoraStarts = new WeakMap;\n" +
-      "function lumoraFindIndex(fragment, pos) {\n" +
+      "function lumoraStartsOf(fragment, depth = 0) {\n" +
       "    let starts = lumoraStarts.get(fragment);\n" +
-      "    if (!starts) {\n" +
-      "        starts = new Int32Array(fragment.content.length);\n" +
-      "        for (let i = 0, at = 0; i < starts.length; i++) {\n" +
-      "            starts[i] = at;\n" +
-      "            at += fragment.content[i].nodeSize;\n" +
+      "    if (starts)\n        return starts;\n" +
+      "    let step = lumoraLineage.get(fragment), from = step && depth < 8 ? step.from.deref() : undefined;\n" +
+      "    let base = from && (lumoraStarts.get(from) || (lumoraLineage.has(from) ? lumoraStartsOf(from, depth + 1) : undefined));\n" +
+      "    if (base && base.edits.length < 64) {\n" +
+      "        starts = { at: base.at, edits: base.edits.concat(step.index, step.delta) };\n" +
+      "    }\n    else {\n" +
+      "        let at = new Int32Array(fragment.content.length);\n" +
+      "        for (let i = 0, pos = 0; i < at.length; i++) {\n" +
+      "            at[i] = pos;\n" +
+      "            pos += fragment.content[i].nodeSize;\n" +
       "        }\n" +
-      "        lumoraStarts.set(fragment, starts);\n" +
+      "        starts = { at, edits: [] };\n" +
       "    }\n" +
+      "    lumoraStarts.set(fragment, starts);\n" +
+      "    return starts;\n" +
+      "}\n" +
+      "function lumoraStart(starts, i) {\n" +
+      "    let pos = starts.at[i], edits = starts.edits;\n" +
+      "    for (let k = 0; k < edits.length; k += 2)\n        if (edits[k] < i)\n            pos += edits[k + 1];\n" +
+      "    return pos;\n" +
+      "}\n" +
+      "function lumoraFindIndex(fragment, pos) {\n" +
+      "    let starts = lumoraStartsOf(fragment), count = fragment.content.length;\n" +
       "    // The last child that starts before pos.\n" +
-      "    let low = 0, high = starts.length - 1;\n" +
+      "    let low = 0, high = count - 1;\n" +
       "    while (low < high) {\n" +
       "        let mid = (low + high + 1) >> 1;\n" +
-      "        if (starts[mid] < pos)\n            low = mid;\n        else\n            high = mid - 1;\n" +
+      "        if (lumoraStart(starts, mid) < pos)\n            low = mid;\n        else\n            high = mid - 1;\n" +
       "    }\n" +
-      "    let end = low + 1 < starts.length ? starts[low + 1] : fragment.size;\n" +
-      "    return end == pos ? retIndex(low + 1, end) : retIndex(low, starts[low]);\n" +
+      "    let end = low + 1 < count ? lumoraStart(starts, low + 1) : fragment.size;\n" +
+      "    return end == pos ? retIndex(low + 1, end) : retIndex(low, lumoraStart(starts, low));\n" +
       "}\n" +
+      "// The children of before that after replaced, when after came from it by replacing children one\n" +
+      "// at a time: the first and last index (the same in both), and where that stretch starts and\n" +
+      "// ends in both; null when that is not known. An empty stretch for the same fragment.\n" +
+      "Fragment.lumoraReplaced = function (before, after) {\n" +
+      "    let first = Infinity, last = -1;\n" +
+      "    for (let f = after, hops = 0; f != before; hops++) {\n" +
+      "        let step = hops < 64 ? lumoraLineage.get(f) : undefined, from = step && step.from.deref();\n" +
+      "        if (!from)\n            return null;\n" +
+      "        first = Math.min(first, step.index);\n" +
+      "        last = Math.max(last, step.index);\n" +
+      "        f = from;\n" +
+      "    }\n" +
+      "    if (last < 0)\n        return { first: 0, last: -1, from: 0, to: 0, toBefore: 0 };\n" +
+      "    let a = lumoraStartsOf(after), b = lumoraStartsOf(before);\n" +
+      "    let end = (starts, fragment) => (last + 1 < fragment.childCount ? lumoraStart(starts, last + 1) : fragment.size);\n" +
+      "    return { first, last, from: lumoraStart(a, first), to: end(a, after), toBefore: end(b, before) };\n" +
+      "};\n" +
       "function retIndex(index, offset) {",
     reason: "the same",
+  },
+  {
+    package: "prosemirror-model",
+    file: "dist/index.js",
+    find: "        copy[index] = node;\n        return new Fragment(copy, size);\n",
+    replace:
+      "        copy[index] = node;\n" +
+      "        let result = new Fragment(copy, size);\n" +
+      "        if (copy.length > 256)\n" +
+      "            lumoraLineage.set(result, { from: new WeakRef(this), index, delta: node.nodeSize - current.nodeSize });\n" +
+      "        return result;\n",
+    reason: "a key press in a long document compared its lists of top-level blocks whole, several times, to find the one block it changed",
   },
 ];
 
