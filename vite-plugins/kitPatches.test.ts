@@ -4,7 +4,7 @@ import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { Fragment, Node, Schema } from "prosemirror-model";
 
-const positionOf = (fragment: { forEach(f: (child: unknown, offset: number, index: number) => void) }, index: number) => {
+const positionOf = (fragment: { forEach(f: (child: unknown, offset: number, index: number) => void): void }, index: number) => {
   let found = -1;
   fragment.forEach((_child, offset, i) => {
     if (i === index) found = offset;
