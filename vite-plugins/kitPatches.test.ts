@@ -200,6 +200,17 @@ describe("kit patches", () => {
         expect(mine.resolve(pos).index(0)).toBe(theirs.resolve(pos).index(0));
       }
       expect(() => a.findIndex(mine.content.size + 1)).toThrow(RangeError);
+      // The nodes between two positions: from every kind of place to every kind of place.
+      const visited = (doc: typeof theirs, from: number, to: number) => {
+        const seen: [number, number, string][] = [];
+        doc.nodesBetween(from, to, (node, pos, _parent, index) => {
+          seen.push([pos, index, node.type.name]);
+        });
+        return seen;
+      };
+      const size = theirs.content.size;
+      const places = [0, 1, 2, 3, 5, 8, 100, 101, 102, Math.floor(size / 2), size - 3, size - 2, size - 1, size];
+      for (const from of places) for (const to of places) if (to >= from) expect(visited(mine as unknown as typeof theirs, from, to), `${from}-${to}`).toEqual(visited(theirs, from, to));
     });
   });
 
@@ -261,20 +272,81 @@ describe("kit patches", () => {
   });
 });
 
+describe("the table plugin's patch", () => {
+  it("puts the tables of a long document right after each change as the unpatched plugin does", async () => {
+    await withPatched<typeof import("prosemirror-model")>("prosemirror-model", async (model, modelFile) => {
+      // The patched plugin on the patched model, whose documents know which blocks a change replaced.
+      const tablesId = packageFile("prosemirror-tables", "dist/index.js");
+      const tablesFile = path.join(path.dirname(tablesId), `index.lumora-patched-test-${process.pid}.js`);
+      const code = applyKitPatches(tablesId, readFileSync(tablesId, "utf8"))!.code
+        .split('from "prosemirror-model"')
+        .join(`from ${JSON.stringify(pathToFileURL(modelFile).href)}`)
+        // Beside the original, under a selection name of its own.
+        .replace('Selection.jsonID("cell", CellSelection)', 'Selection.jsonID("lumora-test-cell", CellSelection)');
+      writeFileSync(tablesFile, code);
+      try {
+        const patched = (await import(pathToFileURL(tablesFile).href)) as typeof import("prosemirror-tables");
+        const original = await import("prosemirror-tables");
+        const schema = new model.Schema({
+          nodes: {
+            doc: { content: "block+" },
+            paragraph: { group: "block", content: "text*" },
+            text: {},
+            ...patched.tableNodes({ tableGroup: "block", cellContent: "paragraph+", cellAttributes: {} }),
+          },
+        });
+        const p = (text: string) => schema.node("paragraph", null, text ? [schema.text(text)] : []);
+        const table = () => schema.node("table", null, [0, 1].map(() => schema.node("table_row", null, [0, 1].map(() => schema.node("table_cell", null, [p("c")])))));
+        const doc = schema.node("doc", null, Array.from({ length: 400 }, (_, i) => (i % 50 === 7 ? table() : p(`block ${i}`))));
+        let state = EditorState.create({ doc: doc as never });
+        let seed = 5;
+        const random = (n: number) => {
+          seed = (seed * 1103515245 + 12345) % 2147483648;
+          return Math.floor((seed / 2147483648) * n);
+        };
+        let fixes = 0;
+        for (let step = 0; step < 150; step++) {
+          const tables: number[] = [];
+          const blocks: number[] = [];
+          state.doc.forEach((block, offset) => (block.type.name === "table" ? tables : blocks).push(offset));
+          const tr = state.tr;
+          if (random(3) === 0 && tables.length > 0) {
+            // A cell taken out of a table: its rows no longer match.
+            const at = tables[random(tables.length)]!;
+            const row = state.doc.nodeAt(at)!.child(0);
+            if (row.childCount > 1) tr.delete(at + 2, at + 2 + row.child(0).nodeSize);
+          } else {
+            tr.insertText("x", blocks[random(blocks.length)]! + 1);
+          }
+          const next = state.apply(tr);
+          const mine = patched.fixTables(next, state);
+          const theirs = original.fixTables(next, state);
+          expect(mine?.doc.toJSON() ?? null, `step ${step}`).toEqual(theirs?.doc.toJSON() ?? null);
+          if (theirs) fixes++;
+          state = mine ? next.apply(mine) : next;
+        }
+        expect(fixes).toBeGreaterThan(10);
+      } finally {
+        rmSync(tablesFile, { force: true });
+      }
+    });
+  });
+});
+
 /** Runs `body` with the view library as the editor's build patches it. */
 function withPatchedView(body: (patched: typeof import("prosemirror-view")) => Promise<void>): Promise<void> {
   return withPatched("prosemirror-view", body);
 }
 
 /** Runs `body` with the module of `pkg` as the editor's build patches it. */
-async function withPatched<T>(pkg: string, body: (patched: T) => Promise<void>): Promise<void> {
+async function withPatched<T>(pkg: string, body: (patched: T, file: string) => Promise<void>): Promise<void> {
   const patch = KIT_PATCHES.find((p) => p.package === pkg) as KitPatch;
   const id = packageFile(patch.package, patch.file);
   // The patched module beside the original, so that it finds the same dependencies.
   const patchedFile = path.join(path.dirname(id), `index.lumora-patched-test-${process.pid}.js`);
   writeFileSync(patchedFile, applyKitPatches(id, readFileSync(id, "utf8"))!.code);
   try {
-    await body((await import(pathToFileURL(patchedFile).href)) as T);
+    await body((await import(pathToFileURL(patchedFile).href)) as T, patchedFile);
   } finally {
     rmSync(patchedFile, { force: true });
   }

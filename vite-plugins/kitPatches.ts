@@ -21,6 +21,7 @@ export const KIT_VERSIONS: Record<string, string> = {
   [KIT_PACKAGE]: "7.22.1",
   "prosemirror-view": "1.44.2",
   "prosemirror-model": "1.25.11",
+  "prosemirror-tables": "1.8.5",
 };
 
 // Helpers of the view patches below, put in before the view's own `iterDeco`.
@@ -549,6 +550,45 @@ export const KIT_PATCHES: KitPatch[] = [
       "            lumoraLineage.set(result, { from: new WeakRef(this), index, delta: node.nodeSize - current.nodeSize });\n" +
       "        return result;\n",
     reason: "a key press in a long document compared its lists of top-level blocks whole, several times, to find the one block it changed",
+  },
+  {
+    package: "prosemirror-model",
+    file: "dist/index.js",
+    find: "    nodesBetween(from, to, f, nodeStart = 0, parent) {\n        for (let i = 0, pos = 0; pos < to; i++) {\n",
+    // The children that end at or before from are passed over anyway.
+    replace:
+      "    nodesBetween(from, to, f, nodeStart = 0, parent) {\n" +
+      "        let i = 0, pos = 0;\n" +
+      "        if (from > 0 && from < this.size && this.content.length > 256) {\n" +
+      "            lumoraFindIndex(this, from);\n" +
+      "            i = found.index;\n" +
+      "            pos = found.offset;\n" +
+      "        }\n" +
+      "        for (; pos < to; i++) {\n",
+    reason: "a look at the blocks a key press changed walked every top-level block before them, in several plugins per key",
+  },
+  {
+    package: "prosemirror-tables",
+    file: "dist/index.js",
+    find: "function changedDescendants(old, cur, offset, f) {\n\tconst oldSize = old.childCount, curSize = cur.childCount;\n\touter: for (let i = 0, j = 0; i < curSize; i++) {\n",
+    // The document model knows which top-level blocks a key press replaced (a patch of its own).
+    replace:
+      "function changedDescendants(old, cur, offset, f) {\n\tconst oldSize = old.childCount, curSize = cur.childCount;\n" +
+      "\tlet replaced = curSize > 256 && Fragment.lumoraReplaced ? Fragment.lumoraReplaced(old.content, cur.content) : null;\n" +
+      "\tif (replaced) {\n" +
+      "\t\tfor (let i = replaced.first, at = offset + replaced.from; i <= replaced.last; i++) {\n" +
+      "\t\t\tconst child = cur.child(i);\n" +
+      "\t\t\tif (child != old.child(i)) {\n" +
+      "\t\t\t\tf(child, at);\n" +
+      "\t\t\t\tif (old.child(i).sameMarkup(child)) changedDescendants(old.child(i), child, at + 1, f);\n" +
+      "\t\t\t\telse child.nodesBetween(0, child.content.size, f, at + 1);\n" +
+      "\t\t\t}\n" +
+      "\t\t\tat += child.nodeSize;\n" +
+      "\t\t}\n" +
+      "\t\treturn;\n" +
+      "\t}\n" +
+      "\touter: for (let i = 0, j = 0; i < curSize; i++) {\n",
+    reason: "the table plugin compared the whole list of top-level blocks after every transaction",
   },
 ];
 
