@@ -93,6 +93,8 @@ describe("kit patches", () => {
         widget: number | null;
         fresh: number | null;
         inline: number | null;
+        // A widget before the first block, as the kit's cursor keeps one.
+        lead: boolean;
       }
       const key = new PluginKey<Shown>("shown");
       const starts = (doc: typeof initial) => {
@@ -103,7 +105,7 @@ describe("kit patches", () => {
       const decorate = (lib: typeof import("prosemirror-view")) =>
         new Plugin<Shown>({
           key,
-          state: { init: () => ({ first: 10, end: 40, widget: null, fresh: null, inline: null }), apply: (tr, v) => (tr.getMeta(key) as Shown | undefined) ?? v },
+          state: { init: () => ({ first: 10, end: 40, widget: null, fresh: null, inline: null, lead: true }), apply: (tr, v) => (tr.getMeta(key) as Shown | undefined) ?? v },
           props: {
             decorations(state) {
               const shown = key.getState(state)!;
@@ -119,6 +121,7 @@ describe("kit patches", () => {
                 list.push(lib.Decoration.widget(boundary(shown.widget), () => document.createElement("hr"), { key: "w" }));
               }
               if (shown.fresh !== null && shown.fresh <= at.length) list.push(lib.Decoration.widget(boundary(shown.fresh), document.createElement("b")));
+              if (shown.lead) list.push(lib.Decoration.widget(0, () => document.createElement("i"), { key: "lead" }));
               if (shown.inline !== null && shown.inline < at.length && doc.child(shown.inline).content.size > 2) {
                 list.push(lib.Decoration.inline(at[shown.inline]! + 1, at[shown.inline]! + 3, { class: "mark" }));
               }
@@ -161,6 +164,7 @@ describe("kit patches", () => {
         (state) => state.tr.setMeta(key, { ...key.getState(state)!, widget: random(3) === 0 ? null : random(state.doc.childCount + 1) }),
         (state) => state.tr.setMeta(key, { ...key.getState(state)!, fresh: random(2) === 0 ? null : random(state.doc.childCount + 1) }),
         (state) => state.tr.setMeta(key, { ...key.getState(state)!, inline: random(state.doc.childCount) }),
+        (state) => state.tr.setMeta(key, { ...key.getState(state)!, lead: random(4) !== 0 }),
         // A run of blocks replaced by equal ones: same content, other nodes.
         (state) => {
           const i = random(state.doc.childCount - 3);
@@ -177,6 +181,10 @@ describe("kit patches", () => {
         views[0]!.dispatch(tr);
         views[1]!.dispatch(again);
         expect(views[0]!.dom.innerHTML, `step ${step}`).toBe(views[1]!.dom.innerHTML);
+        // Positions and DOM places as the view finds them, at the blocks' edges and inside them.
+        const draw = random(1 << 20);
+        const [mine, theirs] = views.map((v) => positionsOf(v, draw));
+        expect(mine, `step ${step}`).toEqual(theirs);
       }
       for (const view of views) view.destroy();
     });
@@ -332,6 +340,44 @@ describe("the table plugin's patch", () => {
     });
   });
 });
+
+// What a view finds at some positions of its document (the same for both views, from one draw of
+// `seed`): the DOM place of a position from both sides, the DOM range of a stretch, and
+// the position before a block's view.
+function positionsOf(view: EditorView, seed: number) {
+  let state = seed;
+  const next = (n: number) => {
+    state = (state * 1103515245 + 12345) % 2147483648;
+    return Math.floor((state / 2147483648) * n);
+  };
+  type Desc = { children: { posBefore: number }[]; domFromPos(pos: number, side: number): { node: globalThis.Node; offset: number }; parseRange(from: number, to: number): { from: number; to: number; fromOffset: number; toOffset: number } };
+  const top = (view as unknown as { docView: Desc }).docView;
+  const path = (node: globalThis.Node) => {
+    const indices: number[] = [];
+    for (let at: globalThis.Node = node; at !== view.dom && at.parentNode; at = at.parentNode) indices.unshift([...at.parentNode.childNodes].indexOf(at as ChildNode));
+    return indices.join("/");
+  };
+  const { doc } = view.state;
+  const size = doc.content.size;
+  const starts: number[] = [];
+  doc.forEach((_child, offset) => starts.push(offset));
+  const positions = [0, size, ...Array.from({ length: 12 }, () => starts[next(starts.length)]!), ...Array.from({ length: 12 }, () => next(size + 1))];
+  const out: unknown[] = [];
+  for (const pos of positions) {
+    for (const side of [-1, 1]) {
+      const place = top.domFromPos(pos, side);
+      out.push([pos, side, path(place.node), place.offset]);
+    }
+    const to = Math.min(size, pos + next(40));
+    const range = top.parseRange(pos, to);
+    out.push([pos, to, range.from, range.to, range.fromOffset, range.toOffset]);
+  }
+  for (let k = 0; k < 8; k++) {
+    const index = next(top.children.length);
+    out.push(["before", index, top.children[index]!.posBefore]);
+  }
+  return out;
+}
 
 /** Runs `body` with the view library as the editor's build patches it. */
 function withPatchedView(body: (patched: typeof import("prosemirror-view")) => Promise<void>): Promise<void> {

@@ -219,6 +219,30 @@ function lumoraUnchangedRuns(desc, node, innerDeco) {
     let nothing = { parent: null };
     return { runs, preMatch: { index: 0, matched, matches: new Proxy(own, { get: (t, i) => t[i] || nothing }) } };
 }
+// How many views of widgets stand before the first child of a view with many children (the
+// editor's cursor, say), when those are all the widgets among them and no update is under way,
+// so that its children's views follow its node's children one to one after them; -1 otherwise.
+function lumoraLeadingWidgets(desc) {
+    let node = desc.node, children = desc.children;
+    if (children.length < 256 || desc.lumoraUpdating || !node || node.inlineContent)
+        return -1;
+    let extra = children.length - node.childCount;
+    if (extra < 0 || extra > 4)
+        return -1;
+    for (let k = 0; k < extra; k++)
+        if (!children[k].widget || children[k].size)
+            return -1;
+    return extra;
+}
+// The index of the view of the child that holds a position of the content (or starts there); -1
+// when not known at once.
+function lumoraChildAt(desc, pos) {
+    let extra = lumoraLeadingWidgets(desc), node = desc.node;
+    if (extra < 0 || pos < 0 || pos >= node.content.size)
+        return -1;
+    let index = node.content.findIndex(pos).index, child = desc.children[index + extra];
+    return child.node == node.child(index) && !child.widget ? index + extra : -1;
+}
 // Where child i of a fragment starts.
 function lumoraStartOf(content, i) {
     if (i >= content.childCount)
@@ -356,7 +380,7 @@ export const KIT_PATCHES: KitPatch[] = [
       "        iterDeco(this.node, this.innerDeco, (widget, i, insideNode) => {",
     replace:
       "        let updater = new ViewTreeUpdater(this, localComposition && localComposition.node, view);\n" +
-      "        let kept = this.lumoraKept;\n        this.lumoraKept = null;\n" +
+      "        let kept = this.lumoraKept;\n        this.lumoraKept = null;\n        this.lumoraUpdating = true;\n" +
       "        let addBuffers = this.node.inlineContent, atBufferPos = addBuffers && this.node.isBlock;\n" +
       "        iterDeco(this.node, this.innerDeco, (widget, i, insideNode) => {",
     reason: "the same: the kept children are passed over with their views as they are",
@@ -460,6 +484,53 @@ export const KIT_PATCHES: KitPatch[] = [
       "function buildTree(spans, node, offset, options) {\n    let children = [], hasNulls = false;\n" +
       "    (node.childCount > 256 && spans.length < node.childCount >> 3 ? lumoraChildrenWithSpans(spans, node, offset) : node).forEach((childNode, localStart) => {\n",
     reason: "each set of decorations made for a document (a plugin's, on every key) went through every top-level block",
+  },
+  {
+    package: "prosemirror-view",
+    file: "dist/index.js",
+    find: "    posBeforeChild(child) {\n        for (let i = 0, pos = this.posAtStart;; i++) {\n",
+    // The child's place among the views (a search the engine does natively), then its position.
+    replace:
+      "    posBeforeChild(child) {\n" +
+      "        let lumoraExtra = lumoraLeadingWidgets(this), lumoraIndex = lumoraExtra < 0 ? -1 : this.children.indexOf(child) - lumoraExtra;\n" +
+      "        if (lumoraIndex >= 0 && child.node == this.node.child(lumoraIndex))\n" +
+      "            return this.posAtStart + lumoraStartOf(this.node.content, lumoraIndex);\n" +
+      "        for (let i = 0, pos = this.posAtStart;; i++) {\n",
+    reason: "the position of a block's view summed the sizes of every block before it, several times per key",
+  },
+  {
+    package: "prosemirror-view",
+    file: "dist/index.js",
+    find: "        // First find the position in the child array\n        let i = 0, offset = 0;\n        for (let curPos = 0; i < this.children.length; i++) {\n",
+    replace:
+      "        // First find the position in the child array\n        let i = 0, offset = 0, curPos = 0;\n" +
+      "        let lumoraAt = lumoraChildAt(this, pos);\n" +
+      "        if (lumoraAt >= 0) {\n            i = lumoraAt;\n            curPos = lumoraStartOf(this.node.content, this.node.content.findIndex(pos).index);\n        }\n" +
+      "        for (; i < this.children.length; i++) {\n",
+    reason: "the same",
+  },
+  {
+    package: "prosemirror-view",
+    file: "dist/index.js",
+    find: "        let fromOffset = -1, toOffset = -1;\n        for (let offset = base, i = 0;; i++) {\n",
+    // The loop takes the child that ends at from, which is the one before a child starting there.
+    replace:
+      "        let fromOffset = -1, toOffset = -1, first = 0, firstOffset = base;\n" +
+      "        let lumoraAt = lumoraChildAt(this, from - base);\n" +
+      "        if (lumoraAt >= 0) {\n" +
+      "            first = lumoraAt;\n            firstOffset = base + lumoraStartOf(this.node.content, this.node.content.findIndex(from - base).index);\n" +
+      "            // Back over the views that end at from too.\n" +
+      "            while (first > 0 && firstOffset >= from) {\n                first--;\n                firstOffset -= this.children[first].size;\n            }\n" +
+      "        }\n" +
+      "        for (let offset = firstOffset, i = first;; i++) {\n",
+    reason: "the same",
+  },
+  {
+    package: "prosemirror-view",
+    file: "dist/index.js",
+    find: "        updater.destroyRest();\n        // Sync the DOM if anything changed\n",
+    replace: "        updater.destroyRest();\n        this.lumoraUpdating = false;\n        // Sync the DOM if anything changed\n",
+    reason: "the same: positions are not taken from the node while its children's views are being updated",
   },
   {
     package: "prosemirror-model",
