@@ -79,9 +79,10 @@ describe("kit patches", () => {
     });
   });
 
-  it("draws a long document after each change as the unpatched view does", async () => {
-    await withPatchedView(async (patched) => {
-      const schema = new Schema({
+  // On the unpatched model, and on the patched one, whose documents tell the view which blocks changed.
+  it.each(["unpatched", "patched"])("draws a long document after each change as the unpatched view does (%s document model)", async (which) => {
+    await (which === "patched" ? withPatchedViewAndModel : (body: (view: typeof import("prosemirror-view"), model: typeof import("prosemirror-model")) => Promise<void>) => withPatchedView((view) => body(view, { Schema } as typeof import("prosemirror-model"))))(async (patched, model) => {
+      const schema = new model.Schema({
         nodes: { doc: { content: "block+" }, paragraph: { group: "block", content: "text*", toDOM: () => ["p", 0] }, text: {} },
       });
       const block = (i: number) => schema.node("paragraph", null, i % 7 === 0 ? [] : [schema.text(`block ${i}`)]);
@@ -382,6 +383,24 @@ function positionsOf(view: EditorView, seed: number) {
 /** Runs `body` with the view library as the editor's build patches it. */
 function withPatchedView(body: (patched: typeof import("prosemirror-view")) => Promise<void>): Promise<void> {
   return withPatched("prosemirror-view", body);
+}
+
+/**
+ * Runs `body` with the view and the document model as the build patches them, the view on that
+ * model (whose documents remember which blocks a change replaced).
+ */
+async function withPatchedViewAndModel(body: (view: typeof import("prosemirror-view"), model: typeof import("prosemirror-model")) => Promise<void>): Promise<void> {
+  await withPatched<typeof import("prosemirror-model")>("prosemirror-model", async (model, modelFile) => {
+    const viewId = packageFile("prosemirror-view", "dist/index.js");
+    const viewFile = path.join(path.dirname(viewId), `index.lumora-patched-model-test-${process.pid}.js`);
+    const code = applyKitPatches(viewId, readFileSync(viewId, "utf8"))!.code.split("from 'prosemirror-model'").join(`from ${JSON.stringify(pathToFileURL(modelFile).href)}`);
+    writeFileSync(viewFile, code);
+    try {
+      await body((await import(pathToFileURL(viewFile).href)) as typeof import("prosemirror-view"), model);
+    } finally {
+      rmSync(viewFile, { force: true });
+    }
+  });
 }
 
 /** Runs `body` with the module of `pkg` as the editor's build patches it. */

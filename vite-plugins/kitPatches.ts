@@ -29,7 +29,8 @@ const LUMORA_KEPT_CHILDREN = String.raw`// Which children of a block with many c
 // pass over: runs of children whose node is the very same and whose decorations, inside and on
 // it, are equal to the ones its view shows. Null when the update must look at every child.
 function lumoraKeptChildren(desc, node, innerDeco, view) {
-    let old = desc.node, children = desc.children;
+    let old = desc.node, children = desc.children, damaged = desc.lumoraDamaged;
+    desc.lumoraDamaged = null;
     // A damaged descendant marks its ancestors (and ends the runs below); other damage is the block's own.
     if (node.inlineContent || node.childCount < 256 || (desc.damage & ~1) || view.composing)
         return null;
@@ -39,9 +40,10 @@ function lumoraKeptChildren(desc, node, innerDeco, view) {
         return lumoraUnchangedRuns(desc, node, innerDeco);
     let count = node.childCount, oldCount = old.childCount, limit = Math.min(count, oldCount);
     let same = (a, b, d) => d && a == b && d.node == a && !d.damage && d.parent == desc;
-    // Widgets' views among the kept children stay where they are when their decorations do.
-    let head = 0;
-    for (let k = 0; k < children.length; k++) {
+    // The document model may know which children a key press replaced: the rest are the same.
+    let known = lumoraKnownEnds(desc, node, damaged);
+    let head = known ? known.head : 0;
+    for (let k = 0; k < children.length && !known; k++) {
         if (children[k].widget)
             continue;
         if (head < limit && same(node.child(head), old.child(head), children[k]))
@@ -49,8 +51,8 @@ function lumoraKeptChildren(desc, node, innerDeco, view) {
         else
             break;
     }
-    let tail = 0;
-    for (let k = children.length - 1; k >= 0 && tail < limit - head; k--) {
+    let tail = known ? known.tail : 0;
+    for (let k = children.length - 1; k >= 0 && tail < limit - head && !known; k--) {
         if (children[k].widget)
             continue;
         if (same(node.child(count - 1 - tail), old.child(oldCount - 1 - tail), children[k]))
@@ -63,10 +65,10 @@ function lumoraKeptChildren(desc, node, innerDeco, view) {
     let oldDecos = lumoraDecorations(desc.innerDeco), newDecos = lumoraDecorations(innerDeco);
     if (!oldDecos || !newDecos)
         return null;
-    let headEnd = 0, tailSize = 0;
-    for (let i = 0; i < head; i++)
+    let headEnd = known ? known.headEnd : 0, tailSize = known ? known.tailSize : 0;
+    for (let i = 0; i < head && !known; i++)
         headEnd += node.child(i).nodeSize;
-    for (let i = 0; i < tail; i++)
+    for (let i = 0; i < tail && !known; i++)
         tailSize += node.child(count - 1 - i).nodeSize;
     let tailOld = old.content.size - tailSize, tailNew = node.content.size - tailSize;
     // A widget belongs to the child it stands before; one at the first kept child of the tail
@@ -115,12 +117,12 @@ function lumoraKeptChildren(desc, node, innerDeco, view) {
         return null;
     // The views up to the last kept child of the head, and from the first kept child of the tail to
     // the end; the widgets among them stay as they are.
-    let headDescs = 0;
-    for (let seen = 0; seen < head; headDescs++)
+    let headDescs = known && head > 0 ? known.widgets + head : 0;
+    for (let seen = 0; seen < head && !known; headDescs++)
         if (!children[headDescs].widget)
             seen++;
-    let tailDescs = 0;
-    for (let seen = 0; seen < tail; tailDescs++)
+    let tailDescs = known ? tail : 0;
+    for (let seen = 0; seen < tail && !known; tailDescs++)
         if (!children[children.length - 1 - tailDescs].widget)
             seen++;
     if (firstBad < Infinity) {
@@ -141,6 +143,31 @@ function lumoraKeptChildren(desc, node, innerDeco, view) {
         runs.push({ start: count - tail, end: count, endOff: node.content.size, toEnd: true, index, descs: tailDescs, first: children[index], last: children[children.length - 1] });
     }
     return { runs, tailStart: tail > 0 ? count - tail : 1e9 };
+}
+// The children at both ends that a change of a long node's content left as they were, as the
+// document model knows them: null when it does not, or when a view among them was damaged by a
+// change in the page or the widgets' views stand elsewhere than before the first child.
+function lumoraKnownEnds(desc, node, damaged) {
+    let old = desc.node, children = desc.children, count = node.childCount;
+    let replaced = count == old.childCount && Fragment.lumoraReplaced ? Fragment.lumoraReplaced(old.content, node.content) : null;
+    if (!replaced || replaced.last < replaced.first || ((desc.damage & 1) && !damaged))
+        return null;
+    let widgets = children.length - count;
+    if (widgets < 0 || widgets > 4)
+        return null;
+    for (let k = 0; k < widgets; k++)
+        if (!children[k].widget)
+            return null;
+    let { first, last } = replaced;
+    if (damaged)
+        for (let d of damaged) {
+            let i = d.parent == desc ? children.indexOf(d) - widgets : -1;
+            if (i >= 0 && (i < first || i > last))
+                return null;
+        }
+    if ((first > 0 && children[widgets + first - 1].node != node.child(first - 1)) || (last < count - 1 && children[widgets + last + 1].node != node.child(last + 1)))
+        return null;
+    return { head: first, tail: count - 1 - last, headEnd: replaced.from, tailSize: node.content.size - replaced.to, widgets };
 }
 // The runs of at least 16 children that keep their decorations in an update that changes
 // decorations only; null when the views do not stand as expected.
@@ -484,6 +511,18 @@ export const KIT_PATCHES: KitPatch[] = [
       "function buildTree(spans, node, offset, options) {\n    let children = [], hasNulls = false;\n" +
       "    (node.childCount > 256 && spans.length < node.childCount >> 3 ? lumoraChildrenWithSpans(spans, node, offset) : node).forEach((childNode, localStart) => {\n",
     reason: "each set of decorations made for a document (a plugin's, on every key) went through every top-level block",
+  },
+  {
+    package: "prosemirror-view",
+    file: "dist/index.js",
+    find: "            let { parent } = cur;\n            if (!parent || (parent.damage & 1 /* Damage.Child */))\n",
+    // Which children of a long block a change in the page damaged, for the update to pass over the rest.
+    replace:
+      "            let { parent } = cur;\n" +
+      "            if (parent && parent.children.length >= 256)\n" +
+      "                (parent.lumoraDamaged || (parent.lumoraDamaged = new Set)).add(cur);\n" +
+      "            if (!parent || (parent.damage & 1 /* Damage.Child */))\n",
+    reason: "a change in a document of many top-level blocks compared every block's view with the document",
   },
   {
     package: "prosemirror-view",
