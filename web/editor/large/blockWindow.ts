@@ -522,6 +522,8 @@ class BlockWindow {
     if (!sums) {
       sums = new Float64Array(to - from + 1);
       for (let i = from, at = 0; i < to; i++) sums[i - from + 1] = at += this.estimate(doc.child(i));
+      // The window moves with the screen: only the stretches around the latest ones are kept.
+      if (this.sums.size >= 4) this.sums.clear();
       this.sums.set(key, sums);
     }
     const total = sums[to - from]!;
