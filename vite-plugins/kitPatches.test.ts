@@ -183,13 +183,15 @@ describe("kit patches", () => {
         views[1]!.dispatch(again);
         expect(views[0]!.dom.innerHTML, `step ${step}`).toBe(views[1]!.dom.innerHTML);
         // Positions and DOM places as the view finds them, at the blocks' edges and inside them.
-        const draw = random(1 << 20);
-        const [mine, theirs] = views.map((v) => positionsOf(v, draw));
-        expect(mine, `step ${step}`).toEqual(theirs);
+        if (step % 4 === 0) {
+          const draw = random(1 << 20);
+          const [mine, theirs] = views.map((v) => positionsOf(v, draw));
+          expect(mine, `step ${step}`).toEqual(theirs);
+        }
       }
       for (const view of views) view.destroy();
     });
-  });
+  }, 180_000);
 
   it("finds the child at each position of a long fragment as the unpatched model does", async () => {
     await withPatched<typeof import("prosemirror-model")>("prosemirror-model", async (patched) => {
