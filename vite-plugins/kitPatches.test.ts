@@ -2,7 +2,15 @@ import { describe, expect, it } from "vitest";
 import { readFileSync, rmSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
-import { Schema } from "prosemirror-model";
+import { Fragment, Node, Schema } from "prosemirror-model";
+
+const positionOf = (fragment: { forEach(f: (child: unknown, offset: number, index: number) => void): void }, index: number) => {
+  let found = -1;
+  fragment.forEach((_child, offset, i) => {
+    if (i === index) found = offset;
+  });
+  return found;
+};
 import { Decoration, DecorationSet, EditorView } from "prosemirror-view";
 import { EditorState, Plugin, PluginKey, TextSelection, type Transaction } from "prosemirror-state";
 import { applyKitPatches, KIT_PACKAGE, KIT_PATCHES, type KitPatch } from "./kitPatches";
@@ -26,38 +34,55 @@ describe("kit patches", () => {
     expect(changed!.applied).toEqual([]);
   });
 
-  it("gives each child of a block the same decorations with the editor's patch as without", async () => {
+  // A short document, and a long one whose children are found by position.
+  it.each([1, 150])("gives each child of a block the same decorations with the editor's patch as without (%i x 4 blocks)", async (times) => {
     await withPatchedView(async (patched) => {
       const schema = new Schema({
         nodes: { doc: { content: "block+" }, paragraph: { group: "block", content: "text*" }, rule: { group: "block" }, text: {} },
       });
-      const doc = schema.node("doc", null, [
-        schema.node("paragraph", null, [schema.text("first block")]),
-        schema.node("rule"),
-        schema.node("paragraph", null, [schema.text("second block")]),
-        schema.node("paragraph", null, [schema.text("third")]),
-      ]);
+      const doc = schema.node(
+        "doc",
+        null,
+        Array.from({ length: times }, () => [
+          schema.node("paragraph", null, [schema.text("first block")]),
+          schema.node("rule"),
+          schema.node("paragraph", null, [schema.text("second block")]),
+          schema.node("paragraph", null, [schema.text("third")]),
+        ]).flat(),
+      );
       const starts: number[] = [];
       doc.forEach((_child, offset) => starts.push(offset));
-      // Node decorations on every block, inline ones across blocks and inside one, a widget.
+      // Node decorations on every block, inline ones across blocks and inside blocks, widgets
+      // between blocks and inside one (few of them, or the patch is not used).
       const decorations = (lib: typeof import("prosemirror-view")) => [
-        ...starts.map((from, i) => lib.Decoration.node(from, from + doc.child(i).nodeSize, { class: "shown" })),
+        ...starts.filter((_from, i) => times === 1 || i % 97 === 5).map((from) => lib.Decoration.node(from, from + doc.nodeAt(from)!.nodeSize, { class: "shown" })),
         lib.Decoration.inline(3, 20, { class: "across" }),
-        lib.Decoration.inline(starts[3]! + 2, starts[3]! + 4, { class: "inside" }),
+        ...[3, starts.length - 1].map((i) => lib.Decoration.inline(starts[i]! + 2, starts[i]! + 4, { class: "inside" })),
         lib.Decoration.widget(starts[2]!, () => document.createElement("span")),
+        lib.Decoration.widget(starts[starts.length - 2]! + 3, () => document.createElement("span")),
+        lib.Decoration.widget(doc.content.size, () => document.createElement("span")),
       ];
+      // A child's decorations may come as a group of sets.
+      const found = (source: DecorationSet | { members: DecorationSet[] }): Decoration[] => ("members" in source ? source.members.flatMap(found) : source.find());
       const describe = (set: DecorationSet) =>
-        starts.map((offset, i) => (set.forChild(offset, doc.child(i)) as DecorationSet).find().map((d: Decoration) => [d.from, d.to, (d as unknown as { type: { attrs?: object } }).type.attrs]));
+        starts.map((offset, i) =>
+          found(set.forChild(offset, doc.child(i)) as DecorationSet)
+            .map((d: Decoration) => [d.from, d.to, (d as unknown as { type: { attrs?: object } }).type.attrs])
+            .sort((x, y) => (x[0] as number) - (y[0] as number) || (x[1] as number) - (y[1] as number)),
+        );
       const original = DecorationSet.create(doc, decorations({ Decoration, DecorationSet } as typeof import("prosemirror-view")));
       const withPatch = patched.DecorationSet.create(doc, decorations(patched));
       expect(describe(withPatch as unknown as DecorationSet)).toEqual(describe(original));
       expect(describe(original).flat().length).toBeGreaterThan(0);
+      const all = (set: DecorationSet) => set.find().map((d: Decoration) => [d.from, d.to]);
+      expect(all(withPatch as unknown as DecorationSet)).toEqual(all(original));
     });
   });
 
-  it("draws a long document after each change as the unpatched view does", async () => {
-    await withPatchedView(async (patched) => {
-      const schema = new Schema({
+  // On the unpatched model, and on the patched one, whose documents tell the view which blocks changed.
+  it.each(["unpatched", "patched"])("draws a long document after each change as the unpatched view does (%s document model)", async (which) => {
+    await (which === "patched" ? withPatchedViewAndModel : (body: (view: typeof import("prosemirror-view"), model: typeof import("prosemirror-model")) => Promise<void>) => withPatchedView((view) => body(view, { Schema } as typeof import("prosemirror-model"))))(async (patched, model) => {
+      const schema = new model.Schema({
         nodes: { doc: { content: "block+" }, paragraph: { group: "block", content: "text*", toDOM: () => ["p", 0] }, text: {} },
       });
       const block = (i: number) => schema.node("paragraph", null, i % 7 === 0 ? [] : [schema.text(`block ${i}`)]);
@@ -69,6 +94,8 @@ describe("kit patches", () => {
         widget: number | null;
         fresh: number | null;
         inline: number | null;
+        // A widget before the first block, as the kit's cursor keeps one.
+        lead: boolean;
       }
       const key = new PluginKey<Shown>("shown");
       const starts = (doc: typeof initial) => {
@@ -79,7 +106,7 @@ describe("kit patches", () => {
       const decorate = (lib: typeof import("prosemirror-view")) =>
         new Plugin<Shown>({
           key,
-          state: { init: () => ({ first: 10, end: 40, widget: null, fresh: null, inline: null }), apply: (tr, v) => (tr.getMeta(key) as Shown | undefined) ?? v },
+          state: { init: () => ({ first: 10, end: 40, widget: null, fresh: null, inline: null, lead: true }), apply: (tr, v) => (tr.getMeta(key) as Shown | undefined) ?? v },
           props: {
             decorations(state) {
               const shown = key.getState(state)!;
@@ -95,6 +122,7 @@ describe("kit patches", () => {
                 list.push(lib.Decoration.widget(boundary(shown.widget), () => document.createElement("hr"), { key: "w" }));
               }
               if (shown.fresh !== null && shown.fresh <= at.length) list.push(lib.Decoration.widget(boundary(shown.fresh), document.createElement("b")));
+              if (shown.lead) list.push(lib.Decoration.widget(0, () => document.createElement("i"), { key: "lead" }));
               if (shown.inline !== null && shown.inline < at.length && doc.child(shown.inline).content.size > 2) {
                 list.push(lib.Decoration.inline(at[shown.inline]! + 1, at[shown.inline]! + 3, { class: "mark" }));
               }
@@ -112,9 +140,10 @@ describe("kit patches", () => {
         return view as unknown as EditorView;
       });
       let seed = 7;
+      // The high bits: the low ones of this generator repeat within a few draws.
       const random = (n: number) => {
         seed = (seed * 1103515245 + 12345) % 2147483648;
-        return seed % n;
+        return Math.floor((seed / 2147483648) * n);
       };
       const steps: ((state: EditorState) => Transaction)[] = [
         // Typing into a block, inside or outside the window.
@@ -136,6 +165,7 @@ describe("kit patches", () => {
         (state) => state.tr.setMeta(key, { ...key.getState(state)!, widget: random(3) === 0 ? null : random(state.doc.childCount + 1) }),
         (state) => state.tr.setMeta(key, { ...key.getState(state)!, fresh: random(2) === 0 ? null : random(state.doc.childCount + 1) }),
         (state) => state.tr.setMeta(key, { ...key.getState(state)!, inline: random(state.doc.childCount) }),
+        (state) => state.tr.setMeta(key, { ...key.getState(state)!, lead: random(4) !== 0 }),
         // A run of blocks replaced by equal ones: same content, other nodes.
         (state) => {
           const i = random(state.doc.childCount - 3);
@@ -152,10 +182,16 @@ describe("kit patches", () => {
         views[0]!.dispatch(tr);
         views[1]!.dispatch(again);
         expect(views[0]!.dom.innerHTML, `step ${step}`).toBe(views[1]!.dom.innerHTML);
+        // Positions and DOM places as the view finds them, at the blocks' edges and inside them.
+        if (step % 4 === 0) {
+          const draw = random(1 << 20);
+          const [mine, theirs] = views.map((v) => positionsOf(v, draw));
+          expect(mine, `step ${step}`).toEqual(theirs);
+        }
       }
       for (const view of views) view.destroy();
     });
-  });
+  }, 180_000);
 
   it("finds the child at each position of a long fragment as the unpatched model does", async () => {
     await withPatched<typeof import("prosemirror-model")>("prosemirror-model", async (patched) => {
@@ -175,24 +211,209 @@ describe("kit patches", () => {
         expect(mine.resolve(pos).index(0)).toBe(theirs.resolve(pos).index(0));
       }
       expect(() => a.findIndex(mine.content.size + 1)).toThrow(RangeError);
+      // The nodes between two positions: from every kind of place to every kind of place.
+      const visited = (doc: typeof theirs, from: number, to: number) => {
+        const seen: [number, number, string][] = [];
+        doc.nodesBetween(from, to, (node, pos, _parent, index) => {
+          seen.push([pos, index, node.type.name]);
+        });
+        return seen;
+      };
+      const size = theirs.content.size;
+      const places = [0, 1, 2, 3, 5, 8, 100, 101, 102, Math.floor(size / 2), size - 3, size - 2, size - 1, size];
+      for (const from of places) for (const to of places) if (to >= from) expect(visited(mine as unknown as typeof theirs, from, to), `${from}-${to}`).toEqual(visited(theirs, from, to));
+    });
+  });
+
+  it("follows a long fragment through replaced children: positions as the unpatched model finds them, and which children changed", async () => {
+    await withPatched<typeof import("prosemirror-model")>("prosemirror-model", async (patched) => {
+      const schema = new patched.Schema({ nodes: { doc: { content: "block+" }, paragraph: { group: "block", content: "text*" }, rule: { group: "block" }, text: {} } });
+      const block = (i: number) => (i % 5 === 0 ? schema.node("rule") : schema.node("paragraph", null, i % 3 ? [schema.text("x".repeat((i % 11) + 1))] : []));
+      type Replaced = { first: number; last: number; from: number; to: number; toBefore: number } | null;
+      const replaced = (patched.Fragment as unknown as { lumoraReplaced(a: unknown, b: unknown): Replaced }).lumoraReplaced;
+      type Indexed = { findIndex(pos: number): { index: number; offset: number } };
+      // The same children in an unpatched fragment, whose positions are found child by child.
+      const plain = (fragment: import("prosemirror-model").Fragment) => {
+        const children: import("prosemirror-model").Node[] = [];
+        fragment.forEach((child) => children.push(Node.fromJSON(plainSchema, child.toJSON())));
+        return Fragment.from(children) as unknown as Indexed & { size: number };
+      };
+      const plainSchema = new Schema({ nodes: { doc: { content: "block+" }, paragraph: { group: "block", content: "text*" }, rule: { group: "block" }, text: {} } });
+      let seed = 11;
+      const random = (n: number) => {
+        seed = (seed * 1103515245 + 12345) % 2147483648;
+        return Math.floor((seed / 2147483648) * n);
+      };
+      const first = schema.node("doc", null, Array.from({ length: 400 }, (_, i) => block(i))).content;
+      let fragment = first;
+      const versions = [first];
+      let knownChanges = 0;
+      for (let step = 0; step < 100; step++) {
+        // Mostly single children replaced (a key press), now and then one taken out (no longer known).
+        const index = random(fragment.childCount);
+        fragment = random(20) === 0 ? fragment.cut(0, fragment.size - fragment.lastChild!.nodeSize) : fragment.replaceChild(index, block(random(50)));
+        versions.push(fragment);
+        // Every position of a version now and then, a few in each.
+        const theirs = plain(fragment);
+        const mine = fragment as unknown as Indexed;
+        const positions = step % 10 === 0 ? Array.from({ length: fragment.size + 1 }, (_, p) => p) : Array.from({ length: 40 }, () => random(fragment.size + 1));
+        for (const pos of positions) expect({ ...mine.findIndex(pos) }, `step ${step}, position ${pos}`).toEqual({ ...theirs.findIndex(pos) });
+        // What changed since an earlier version, when it is known, is what an identity comparison finds.
+        const earlier = versions[Math.max(0, versions.length - 1 - random(8))]!;
+        const found = replaced(earlier, fragment);
+        if (earlier.childCount !== fragment.childCount) {
+          expect(found).toBeNull();
+          continue;
+        }
+        if (found === null) continue;
+        const changed: number[] = [];
+        fragment.forEach((child, _offset, i) => child !== earlier.child(i) && changed.push(i));
+        if (changed.length === 0) {
+          expect(found.last).toBeLessThan(0);
+          continue;
+        }
+        expect(found.first).toBeLessThanOrEqual(changed[0]!);
+        expect(found.last).toBeGreaterThanOrEqual(changed[changed.length - 1]!);
+        knownChanges++;
+        const startOf = (f: typeof fragment, i: number) => (i < f.childCount ? positionOf(f, i) : f.size);
+        expect([found.from, found.to, found.toBefore]).toEqual([startOf(fragment, found.first), startOf(fragment, found.last + 1), startOf(earlier, found.last + 1)]);
+      }
+      expect(knownChanges).toBeGreaterThan(50);
     });
   });
 });
+
+describe("the table plugin's patch", () => {
+  it("puts the tables of a long document right after each change as the unpatched plugin does", async () => {
+    await withPatched<typeof import("prosemirror-model")>("prosemirror-model", async (model, modelFile) => {
+      // The patched plugin on the patched model, whose documents know which blocks a change replaced.
+      const tablesId = packageFile("prosemirror-tables", "dist/index.js");
+      const tablesFile = path.join(path.dirname(tablesId), `index.lumora-patched-test-${process.pid}.js`);
+      const code = applyKitPatches(tablesId, readFileSync(tablesId, "utf8"))!.code
+        .split('from "prosemirror-model"')
+        .join(`from ${JSON.stringify(pathToFileURL(modelFile).href)}`)
+        // Beside the original, under a selection name of its own.
+        .replace('Selection.jsonID("cell", CellSelection)', 'Selection.jsonID("lumora-test-cell", CellSelection)');
+      writeFileSync(tablesFile, code);
+      try {
+        const patched = (await import(pathToFileURL(tablesFile).href)) as typeof import("prosemirror-tables");
+        const original = await import("prosemirror-tables");
+        const schema = new model.Schema({
+          nodes: {
+            doc: { content: "block+" },
+            paragraph: { group: "block", content: "text*" },
+            text: {},
+            ...patched.tableNodes({ tableGroup: "block", cellContent: "paragraph+", cellAttributes: {} }),
+          },
+        });
+        const p = (text: string) => schema.node("paragraph", null, text ? [schema.text(text)] : []);
+        const table = () => schema.node("table", null, [0, 1].map(() => schema.node("table_row", null, [0, 1].map(() => schema.node("table_cell", null, [p("c")])))));
+        const doc = schema.node("doc", null, Array.from({ length: 400 }, (_, i) => (i % 50 === 7 ? table() : p(`block ${i}`))));
+        let state = EditorState.create({ doc: doc as never });
+        let seed = 5;
+        const random = (n: number) => {
+          seed = (seed * 1103515245 + 12345) % 2147483648;
+          return Math.floor((seed / 2147483648) * n);
+        };
+        let fixes = 0;
+        for (let step = 0; step < 150; step++) {
+          const tables: number[] = [];
+          const blocks: number[] = [];
+          state.doc.forEach((block, offset) => (block.type.name === "table" ? tables : blocks).push(offset));
+          const tr = state.tr;
+          if (random(3) === 0 && tables.length > 0) {
+            // A cell taken out of a table: its rows no longer match.
+            const at = tables[random(tables.length)]!;
+            const row = state.doc.nodeAt(at)!.child(0);
+            if (row.childCount > 1) tr.delete(at + 2, at + 2 + row.child(0).nodeSize);
+          } else {
+            tr.insertText("x", blocks[random(blocks.length)]! + 1);
+          }
+          const next = state.apply(tr);
+          const mine = patched.fixTables(next, state);
+          const theirs = original.fixTables(next, state);
+          expect(mine?.doc.toJSON() ?? null, `step ${step}`).toEqual(theirs?.doc.toJSON() ?? null);
+          if (theirs) fixes++;
+          state = mine ? next.apply(mine) : next;
+        }
+        expect(fixes).toBeGreaterThan(10);
+      } finally {
+        rmSync(tablesFile, { force: true });
+      }
+    });
+  });
+});
+
+// What a view finds at some positions of its document (the same for both views, from one draw of
+// `seed`): the DOM place of a position from both sides, the DOM range of a stretch, and
+// the position before a block's view.
+function positionsOf(view: EditorView, seed: number) {
+  let state = seed;
+  const next = (n: number) => {
+    state = (state * 1103515245 + 12345) % 2147483648;
+    return Math.floor((state / 2147483648) * n);
+  };
+  type Desc = { children: { posBefore: number }[]; domFromPos(pos: number, side: number): { node: globalThis.Node; offset: number }; parseRange(from: number, to: number): { from: number; to: number; fromOffset: number; toOffset: number } };
+  const top = (view as unknown as { docView: Desc }).docView;
+  const path = (node: globalThis.Node) => {
+    const indices: number[] = [];
+    for (let at: globalThis.Node = node; at !== view.dom && at.parentNode; at = at.parentNode) indices.unshift([...at.parentNode.childNodes].indexOf(at as ChildNode));
+    return indices.join("/");
+  };
+  const { doc } = view.state;
+  const size = doc.content.size;
+  const starts: number[] = [];
+  doc.forEach((_child, offset) => starts.push(offset));
+  const positions = [0, size, ...Array.from({ length: 12 }, () => starts[next(starts.length)]!), ...Array.from({ length: 12 }, () => next(size + 1))];
+  const out: unknown[] = [];
+  for (const pos of positions) {
+    for (const side of [-1, 1]) {
+      const place = top.domFromPos(pos, side);
+      out.push([pos, side, path(place.node), place.offset]);
+    }
+    const to = Math.min(size, pos + next(40));
+    const range = top.parseRange(pos, to);
+    out.push([pos, to, range.from, range.to, range.fromOffset, range.toOffset]);
+  }
+  for (let k = 0; k < 8; k++) {
+    const index = next(top.children.length);
+    out.push(["before", index, top.children[index]!.posBefore]);
+  }
+  return out;
+}
 
 /** Runs `body` with the view library as the editor's build patches it. */
 function withPatchedView(body: (patched: typeof import("prosemirror-view")) => Promise<void>): Promise<void> {
   return withPatched("prosemirror-view", body);
 }
 
+/**
+ * Runs `body` with the view and the document model as the build patches them, the view on that
+ * model (whose documents remember which blocks a change replaced).
+ */
+async function withPatchedViewAndModel(body: (view: typeof import("prosemirror-view"), model: typeof import("prosemirror-model")) => Promise<void>): Promise<void> {
+  await withPatched<typeof import("prosemirror-model")>("prosemirror-model", async (model, modelFile) => {
+    const viewId = packageFile("prosemirror-view", "dist/index.js");
+    const viewFile = path.join(path.dirname(viewId), `index.lumora-patched-model-test-${process.pid}.js`);
+    const code = applyKitPatches(viewId, readFileSync(viewId, "utf8"))!.code.split("from 'prosemirror-model'").join(`from ${JSON.stringify(pathToFileURL(modelFile).href)}`);
+    writeFileSync(viewFile, code);
+    try {
+      await body((await import(pathToFileURL(viewFile).href)) as typeof import("prosemirror-view"), model);
+    } finally {
+      rmSync(viewFile, { force: true });
+    }
+  });
+}
+
 /** Runs `body` with the module of `pkg` as the editor's build patches it. */
-async function withPatched<T>(pkg: string, body: (patched: T) => Promise<void>): Promise<void> {
+async function withPatched<T>(pkg: string, body: (patched: T, file: string) => Promise<void>): Promise<void> {
   const patch = KIT_PATCHES.find((p) => p.package === pkg) as KitPatch;
   const id = packageFile(patch.package, patch.file);
   // The patched module beside the original, so that it finds the same dependencies.
   const patchedFile = path.join(path.dirname(id), `index.lumora-patched-test-${process.pid}.js`);
   writeFileSync(patchedFile, applyKitPatches(id, readFileSync(id, "utf8"))!.code);
   try {
-    await body((await import(pathToFileURL(patchedFile).href)) as T);
+    await body((await import(pathToFileURL(patchedFile).href)) as T, patchedFile);
   } finally {
     rmSync(patchedFile, { force: true });
   }

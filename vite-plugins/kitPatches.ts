@@ -21,22 +21,29 @@ export const KIT_VERSIONS: Record<string, string> = {
   [KIT_PACKAGE]: "7.22.1",
   "prosemirror-view": "1.44.2",
   "prosemirror-model": "1.25.11",
+  "prosemirror-tables": "1.8.5",
 };
 
 // Helpers of the view patches below, put in before the view's own `iterDeco`.
 const LUMORA_KEPT_CHILDREN = String.raw`// Which children of a block with many children (a long document's top level) an update can
-// pass over: the runs at both ends whose node is the very same and whose decorations, inside and
-// on it, are equal to the ones its view shows. Null when the update must look at every child.
+// pass over: runs of children whose node is the very same and whose decorations, inside and on
+// it, are equal to the ones its view shows. Null when the update must look at every child.
 function lumoraKeptChildren(desc, node, innerDeco, view) {
-    let old = desc.node, children = desc.children;
+    let old = desc.node, children = desc.children, damaged = desc.lumoraDamaged;
+    desc.lumoraDamaged = null;
     // A damaged descendant marks its ancestors (and ends the runs below); other damage is the block's own.
     if (node.inlineContent || node.childCount < 256 || (desc.damage & ~1) || view.composing)
         return null;
+    // Only decorations changed (the selection or the displayed blocks moved): every child whose
+    // decorations stay is passed over, wherever it is.
+    if (node.content == old.content && !desc.damage)
+        return lumoraUnchangedRuns(desc, node, innerDeco);
     let count = node.childCount, oldCount = old.childCount, limit = Math.min(count, oldCount);
     let same = (a, b, d) => d && a == b && d.node == a && !d.damage && d.parent == desc;
-    // Widgets' views among the kept children stay where they are when their decorations do.
-    let head = 0;
-    for (let k = 0; k < children.length; k++) {
+    // The document model may know which children a key press replaced: the rest are the same.
+    let known = lumoraKnownEnds(desc, node, damaged);
+    let head = known ? known.head : 0;
+    for (let k = 0; k < children.length && !known; k++) {
         if (children[k].widget)
             continue;
         if (head < limit && same(node.child(head), old.child(head), children[k]))
@@ -44,8 +51,8 @@ function lumoraKeptChildren(desc, node, innerDeco, view) {
         else
             break;
     }
-    let tail = 0;
-    for (let k = children.length - 1; k >= 0 && tail < limit - head; k--) {
+    let tail = known ? known.tail : 0;
+    for (let k = children.length - 1; k >= 0 && tail < limit - head && !known; k--) {
         if (children[k].widget)
             continue;
         if (same(node.child(count - 1 - tail), old.child(oldCount - 1 - tail), children[k]))
@@ -58,10 +65,10 @@ function lumoraKeptChildren(desc, node, innerDeco, view) {
     let oldDecos = lumoraDecorations(desc.innerDeco), newDecos = lumoraDecorations(innerDeco);
     if (!oldDecos || !newDecos)
         return null;
-    let headEnd = 0, tailSize = 0;
-    for (let i = 0; i < head; i++)
+    let headEnd = known ? known.headEnd : 0, tailSize = known ? known.tailSize : 0;
+    for (let i = 0; i < head && !known; i++)
         headEnd += node.child(i).nodeSize;
-    for (let i = 0; i < tail; i++)
+    for (let i = 0; i < tail && !known; i++)
         tailSize += node.child(count - 1 - i).nodeSize;
     let tailOld = old.content.size - tailSize, tailNew = node.content.size - tailSize;
     // A widget belongs to the child it stands before; one at the first kept child of the tail
@@ -110,12 +117,12 @@ function lumoraKeptChildren(desc, node, innerDeco, view) {
         return null;
     // The views up to the last kept child of the head, and from the first kept child of the tail to
     // the end; the widgets among them stay as they are.
-    let headDescs = 0;
-    for (let seen = 0; seen < head; headDescs++)
+    let headDescs = known && head > 0 ? known.widgets + head : 0;
+    for (let seen = 0; seen < head && !known; headDescs++)
         if (!children[headDescs].widget)
             seen++;
-    let tailDescs = 0;
-    for (let seen = 0; seen < tail; tailDescs++)
+    let tailDescs = known ? tail : 0;
+    for (let seen = 0; seen < tail && !known; tailDescs++)
         if (!children[children.length - 1 - tailDescs].widget)
             seen++;
     if (firstBad < Infinity) {
@@ -123,7 +130,160 @@ function lumoraKeptChildren(desc, node, innerDeco, view) {
         for (let i = 0; i < head; i++)
             headEnd += node.child(i).nodeSize;
     }
-    return { head, tail, tailStart: count - tail, headEnd, headDescs, tailDescs };
+    let runs = [];
+    if (head > 0) {
+        // The widgets before the first child are drawn in its turn, as the view finds them.
+        let first = 0;
+        while (children[first].widget)
+            first++;
+        runs.push({ start: 0, end: head, endOff: headEnd, toEnd: false, index: first, descs: headDescs - first, first: children[first], last: children[headDescs - 1] });
+    }
+    if (tail > 0) {
+        let index = children.length - tailDescs;
+        runs.push({ start: count - tail, end: count, endOff: node.content.size, toEnd: true, index, descs: tailDescs, first: children[index], last: children[children.length - 1] });
+    }
+    return { runs, tailStart: tail > 0 ? count - tail : 1e9 };
+}
+// The children at both ends that a change of a long node's content left as they were, as the
+// document model knows them: null when it does not, or when a view among them was damaged by a
+// change in the page or the widgets' views stand elsewhere than before the first child.
+function lumoraKnownEnds(desc, node, damaged) {
+    let old = desc.node, children = desc.children, count = node.childCount;
+    let replaced = count == old.childCount && Fragment.lumoraReplaced ? Fragment.lumoraReplaced(old.content, node.content) : null;
+    if (!replaced || replaced.last < replaced.first || ((desc.damage & 1) && !damaged))
+        return null;
+    let widgets = children.length - count;
+    if (widgets < 0 || widgets > 4)
+        return null;
+    for (let k = 0; k < widgets; k++)
+        if (!children[k].widget)
+            return null;
+    let { first, last } = replaced;
+    if (damaged)
+        for (let d of damaged) {
+            let i = d.parent == desc ? children.indexOf(d) - widgets : -1;
+            if (i >= 0 && (i < first || i > last))
+                return null;
+        }
+    if ((first > 0 && children[widgets + first - 1].node != node.child(first - 1)) || (last < count - 1 && children[widgets + last + 1].node != node.child(last + 1)))
+        return null;
+    return { head: first, tail: count - 1 - last, headEnd: replaced.from, tailSize: node.content.size - replaced.to, widgets };
+}
+// The runs of at least 16 children that keep their decorations in an update that changes
+// decorations only; null when the views do not stand as expected.
+function lumoraUnchangedRuns(desc, node, innerDeco) {
+    let oldDecos = lumoraDecorations(desc.innerDeco), newDecos = lumoraDecorations(innerDeco);
+    if (!oldDecos || !newDecos)
+        return null;
+    let content = node.content, count = node.childCount, size = content.size, children = desc.children;
+    let indexAt = pos => (pos >= size ? count : content.findIndex(pos).index);
+    // The children each changed decoration touches (a widget: the child it stands before).
+    let dirty = [];
+    lumoraCompareDecorations(oldDecos, newDecos, 0, (from, to) => {
+        dirty.push([indexAt(from), to > from ? indexAt(to - 1) : indexAt(from)]);
+    });
+    // Where the views of the widgets between children are: each stands before its child's view.
+    let widgets = [];
+    for (let d of oldDecos)
+        if (d.from == d.to && (d.from == size || content.findIndex(d.from).offset == d.from))
+            widgets.push(d.from);
+    if (children.length != count + widgets.length)
+        return null;
+    widgets.sort((a, b) => a - b);
+    let widgetsUpTo = pos => {
+        let low = 0, high = widgets.length;
+        while (low < high) {
+            let mid = (low + high) >> 1;
+            if (widgets[mid] <= pos)
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        return low;
+    };
+    dirty.sort((a, b) => a[0] - b[0]);
+    let runs = [], next = 0, nextOff = 0;
+    // A run to the end holds the views of the widgets after the last child, unless those changed.
+    let addRun = (end, endOff, toEnd) => {
+        if (end - next >= 16) {
+            let index = next + widgetsUpTo(nextOff);
+            let lastChild = node.child(end - 1);
+            let lastIndex = toEnd ? children.length - 1 : end - 1 + widgetsUpTo(endOff - lastChild.nodeSize);
+            let first = children[index], last = children[lastIndex];
+            if (!first || first.node != node.child(next) || first.widget || !last || (!toEnd && last.node != lastChild))
+                return false;
+            runs.push({ start: next, end, endOff, toEnd, index, descs: lastIndex - index + 1, first, last });
+        }
+        return true;
+    };
+    for (let [from, to] of dirty) {
+        if (to < next)
+            continue;
+        if (from > next && !addRun(from, lumoraStartOf(content, from), false))
+            return null;
+        next = Math.min(count, to + 1);
+        nextOff = lumoraStartOf(content, next);
+    }
+    if (next < count && !addRun(count, size, true))
+        return null;
+    if (!runs.length)
+        return null;
+    // As the view would match them from the end: every child's own view; those of the children
+    // passed over are not asked about.
+    let matched = new Map, own = [];
+    for (let [from, to] of dirty)
+        for (let i = from; i <= to && i < count; i++) {
+            let d = children[i + widgetsUpTo(lumoraStartOf(content, i))];
+            if (d && d.node == node.child(i)) {
+                matched.set(d, i);
+                own[i] = d;
+            }
+        }
+    for (let run of runs)
+        for (let k = run.index, seen = 0; k < run.index + run.descs && seen < 8; k++)
+            if (!children[k].widget)
+                matched.set(children[k], run.start + seen++);
+    let nothing = { parent: null };
+    return { runs, preMatch: { index: 0, matched, matches: new Proxy(own, { get: (t, i) => t[i] || nothing }) } };
+}
+// How many views of widgets stand before the first child of a view with many children (the
+// editor's cursor, say), when those are all the widgets among them and no update is under way,
+// so that its children's views follow its node's children one to one after them; -1 otherwise.
+function lumoraLeadingWidgets(desc) {
+    let node = desc.node, children = desc.children;
+    if (children.length < 256 || desc.lumoraUpdating || !node || node.inlineContent)
+        return -1;
+    let extra = children.length - node.childCount;
+    if (extra < 0 || extra > 4)
+        return -1;
+    for (let k = 0; k < extra; k++)
+        if (!children[k].widget || children[k].size)
+            return -1;
+    return extra;
+}
+// The index of the view of the child that holds a position of the content (or starts there); -1
+// when not known at once.
+function lumoraChildAt(desc, pos) {
+    let extra = lumoraLeadingWidgets(desc), node = desc.node;
+    if (extra < 0 || pos < 0 || pos >= node.content.size)
+        return -1;
+    let index = node.content.findIndex(pos).index, child = desc.children[index + extra];
+    return child.node == node.child(index) && !child.widget ? index + extra : -1;
+}
+// Where child i of a fragment starts.
+function lumoraStartOf(content, i) {
+    if (i >= content.childCount)
+        return content.size;
+    // Halving over the positions: the child found at a position is the one that starts there or holds it.
+    let low = 0, high = content.size;
+    while (low < high) {
+        let mid = (low + high) >> 1, found = content.findIndex(mid);
+        if (found.index < i)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low;
 }
 // Every decoration of a decoration source, with positions relative to its node; null for too many.
 function lumoraDecorations(source) {
@@ -137,7 +297,7 @@ function lumoraDecorations(source) {
     }
     return all;
 }
-// Calls bad with the position of each decoration that one of the lists holds and the other does
+// Calls bad with the range of each decoration that one of the lists holds and the other does
 // not (a's positions moved by shift).
 function lumoraCompareDecorations(a, b, shift, bad) {
     let order = (x, y) => x.from - y.from || x.to - y.to;
@@ -148,31 +308,46 @@ function lumoraCompareDecorations(a, b, shift, bad) {
         let x = as[i], y = bs[j];
         if (x && y && x.from == y.from && x.to == y.to) {
             if (!x.d.type.eq(y.d.type))
-                bad(x.from);
+                bad(x.from, x.to);
             i++;
             j++;
         }
         else if (!y || (x && order(x, y) < 0)) {
-            bad(x.from);
+            bad(x.from, x.to);
             i++;
         }
         else {
-            bad(y.from);
+            bad(y.from, y.to);
             j++;
         }
     }
 }
-// The views matched from the end: the kept tail's. Only views near the tail's start are ever
-// asked about (the updater looks a few views ahead of where it is).
-function lumoraTailMatch(top, kept) {
-    let find = desc => {
-        let start = top.children.length - kept.tailDescs;
-        for (let j = start, e = Math.min(top.children.length, start + 16); j < e; j++)
-            if (top.children[j] == desc)
-                return kept.tailStart + (j - start);
-        return undefined;
-    };
-    return { index: kept.tailStart, matches: [], matched: { get: find, has: desc => find(desc) !== undefined } };
+// Passes over a run of kept children: the views before it that the update did not reuse go.
+// False when its views are not where they were (the children are then drawn as usual).
+function lumoraSkipRun(updater, run) {
+    let children = updater.top.children;
+    for (let j = updater.index; j < children.length; j++) {
+        if (children[j] != run.first)
+            continue;
+        if (children[j + run.descs - 1] != run.last)
+            return false;
+        updater.destroyBetween(updater.index, j);
+        updater.index += run.descs;
+        return true;
+    }
+    return false;
+}
+// The views of the children a change left as they were, as matched from the end: those at the
+// start of each kept run, so that no other child takes them.
+function lumoraRunMatch(top, kept) {
+    if (kept.preMatch)
+        return kept.preMatch;
+    let matched = new Map;
+    for (let run of kept.runs)
+        for (let k = run.index, seen = 0; k < run.index + run.descs && seen < 16; k++)
+            if (!top.children[k].widget)
+                matched.set(top.children[k], run.start + seen++);
+    return { index: kept.tailStart, matches: [], matched };
 }
 `
 ;
@@ -232,7 +407,7 @@ export const KIT_PATCHES: KitPatch[] = [
       "        iterDeco(this.node, this.innerDeco, (widget, i, insideNode) => {",
     replace:
       "        let updater = new ViewTreeUpdater(this, localComposition && localComposition.node, view);\n" +
-      "        let kept = this.lumoraKept;\n        this.lumoraKept = null;\n        if (kept) {\n            updater.index = kept.headDescs;\n            off += kept.headEnd;\n        }\n" +
+      "        let kept = this.lumoraKept;\n        this.lumoraKept = null;\n        this.lumoraUpdating = true;\n" +
       "        let addBuffers = this.node.inlineContent, atBufferPos = addBuffers && this.node.isBlock;\n" +
       "        iterDeco(this.node, this.innerDeco, (widget, i, insideNode) => {",
     reason: "the same: the kept children are passed over with their views as they are",
@@ -244,12 +419,11 @@ export const KIT_PATCHES: KitPatch[] = [
       "        }, (child, outerDeco, innerDeco, i) => {\n" +
       "            // Make sure the wrapping mark descs match the node's marks.\n",
     replace:
-      "        }, (child, outerDeco, innerDeco, i, skipped) => {\n" +
-      "            if (skipped) {\n" +
-      "                // The kept tail's views are the last ones; what the change left before them goes.\n" +
-      "                updater.destroyBetween(updater.index, updater.top.children.length - kept.tailDescs);\n" +
-      "                updater.index = updater.top.children.length;\n" +
-      "                return;\n" +
+      "        }, (child, outerDeco, innerDeco, i, run) => {\n" +
+      "            if (run) {\n" +
+      "                if (!lumoraSkipRun(updater, run))\n                    return false;\n" +
+      "                off = pos + run.endOff;\n" +
+      "                return true;\n" +
       "            }\n" +
       "            // Make sure the wrapping mark descs match the node's marks.\n",
     reason: "the same",
@@ -267,8 +441,8 @@ export const KIT_PATCHES: KitPatch[] = [
     package: "prosemirror-view",
     file: "dist/index.js",
     find: "        this.changed = false;\n        this.top = top;\n        this.preMatch = preMatch(top.node.content, top);\n    }",
-    replace: "        this.changed = false;\n        this.top = top;\n        this.preMatch = top.lumoraKept ? lumoraTailMatch(top, top.lumoraKept) : preMatch(top.node.content, top);\n    }",
-    reason: "the same: the views matched from the end are the kept tail's, looked up near its start only",
+    replace: "        this.changed = false;\n        this.top = top;\n        this.preMatch = top.lumoraKept ? lumoraRunMatch(top, top.lumoraKept) : preMatch(top.node.content, top);\n    }",
+    reason: "the same: the views matched from the end are the kept runs' first ones",
   },
   {
     package: "prosemirror-view",
@@ -280,10 +454,13 @@ export const KIT_PATCHES: KitPatch[] = [
       "            onNode(child, locals, deco.forChild(offset, child), i);\n",
     replace:
       LUMORA_KEPT_CHILDREN +
-      "function iterDeco(parent, deco, onWidget, onNode, kept) {\n    let locals = deco.locals(parent), offset = kept ? kept.headEnd : 0;\n" +
+      "function iterDeco(parent, deco, onWidget, onNode, kept) {\n    let locals = deco.locals(parent), offset = 0;\n" +
+      "    let runs = kept ? kept.runs : [], run = 0;\n" +
       "    // Simple, cheap variant for when there are no local decorations\n    if (locals.length == 0) {\n" +
-      "        for (let i = kept ? kept.head : 0; i < parent.childCount; i++) {\n            let child = parent.child(i);\n" +
-      "            if (kept && i == kept.tailStart)\n                return onNode(child, null, null, i, true);\n" +
+      "        for (let i = 0; i < parent.childCount; i++) {\n            let child = parent.child(i);\n" +
+      "            if (run < runs.length && i == runs[run].start && onNode(child, null, null, i, runs[run++])) {\n" +
+      "                if (runs[run - 1].toEnd)\n                    return;\n" +
+      "                offset = runs[run - 1].endOff;\n                i = runs[run - 1].end - 1;\n                continue;\n            }\n" +
       "            onNode(child, locals, deco.forChild(offset, child), i);\n",
     reason: "the same: the kept children's decorations are not looked up",
   },
@@ -291,28 +468,108 @@ export const KIT_PATCHES: KitPatch[] = [
     package: "prosemirror-view",
     file: "dist/index.js",
     find:
-      "                decoIndex++;\n        }\n" +
-      "        let outerDeco = child.isInline && !child.isLeaf ? active.filter(d => !d.inline) : active.slice();\n" +
-      "        onNode(child, outerDeco, deco.forChild(offset, child), index);\n",
+      "        let child, index;\n        if (restNode) {\n            index = -1;\n            child = restNode;\n            restNode = null;\n        }\n" +
+      "        else if (parentIndex < parent.childCount) {\n",
+    // After a kept run the walk goes on where it would be at the child after it, with the
+    // decorations that reach past the run.
     replace:
-      "                decoIndex++;\n        }\n" +
-      "        if (kept && index == kept.tailStart)\n            return onNode(child, null, null, index, true);\n" +
-      "        let outerDeco = child.isInline && !child.isLeaf ? active.filter(d => !d.inline) : active.slice();\n" +
-      "        onNode(child, outerDeco, deco.forChild(offset, child), index);\n",
+      "        let child, index;\n" +
+      "        if (!restNode && run < runs.length && parentIndex == runs[run].start && onNode(parent.child(parentIndex), null, null, parentIndex, runs[run++])) {\n" +
+      "            if (runs[run - 1].toEnd)\n                return;\n" +
+      "            parentIndex = runs[run - 1].end;\n            offset = runs[run - 1].endOff;\n" +
+      "            for (; decoIndex < locals.length && locals[decoIndex].from < offset; decoIndex++)\n" +
+      "                if (locals[decoIndex].to > offset)\n                    active.push(locals[decoIndex]);\n" +
+      "            continue;\n        }\n" +
+      "        if (restNode) {\n            index = -1;\n            child = restNode;\n            restNode = null;\n        }\n" +
+      "        else if (parentIndex < parent.childCount) {\n",
     reason: "the same",
   },
   {
     package: "prosemirror-view",
     file: "dist/index.js",
-    find: "    let decoIndex = 0, active = [], restNode = null;\n    for (let parentIndex = 0;;) {",
-    // Where the walk would be at the first child after the kept head (no decoration of a block
-    // reaches past it).
+    find:
+      "function buildTree(spans, node, offset, options) {\n    let children = [], hasNulls = false;\n" +
+      "    node.forEach((childNode, localStart) => {\n",
+    // Only the children that hold a decoration's start can hold the decoration.
     replace:
-      "    let decoIndex = 0, active = [], restNode = null;\n" +
-      "    for (; kept && decoIndex < locals.length && locals[decoIndex].from < offset; decoIndex++)\n" +
-      "        if (locals[decoIndex].to > offset)\n            active.push(locals[decoIndex]);\n" +
-      "    for (let parentIndex = kept ? kept.head : 0;;) {",
+      "// The children of a long node in which a span starts, in order, as something to iterate as the\n" +
+      "// node's own children (with their offsets).\n" +
+      "function lumoraChildrenWithSpans(spans, node, offset) {\n" +
+      "    let found = [], size = node.content.size;\n" +
+      "    for (let span of spans) {\n" +
+      "        let pos = span.from - offset;\n" +
+      "        if (pos <= 0 || pos >= size)\n            continue;\n" +
+      "        let { index, offset: start } = node.content.findIndex(pos);\n" +
+      "        found.push([index, start]);\n" +
+      "    }\n" +
+      "    found.sort((a, b) => a[0] - b[0]);\n" +
+      "    return { forEach(f) {\n" +
+      "        for (let k = 0; k < found.length; k++)\n" +
+      "            if (k == 0 || found[k][0] != found[k - 1][0])\n                f(node.child(found[k][0]), found[k][1], found[k][0]);\n" +
+      "    } };\n" +
+      "}\n" +
+      "function buildTree(spans, node, offset, options) {\n    let children = [], hasNulls = false;\n" +
+      "    (node.childCount > 256 && spans.length < node.childCount >> 3 ? lumoraChildrenWithSpans(spans, node, offset) : node).forEach((childNode, localStart) => {\n",
+    reason: "each set of decorations made for a document (a plugin's, on every key) went through every top-level block",
+  },
+  {
+    package: "prosemirror-view",
+    file: "dist/index.js",
+    find: "            let { parent } = cur;\n            if (!parent || (parent.damage & 1 /* Damage.Child */))\n",
+    // Which children of a long block a change in the page damaged, for the update to pass over the rest.
+    replace:
+      "            let { parent } = cur;\n" +
+      "            if (parent && parent.children.length >= 256)\n" +
+      "                (parent.lumoraDamaged || (parent.lumoraDamaged = new Set)).add(cur);\n" +
+      "            if (!parent || (parent.damage & 1 /* Damage.Child */))\n",
+    reason: "a change in a document of many top-level blocks compared every block's view with the document",
+  },
+  {
+    package: "prosemirror-view",
+    file: "dist/index.js",
+    find: "    posBeforeChild(child) {\n        for (let i = 0, pos = this.posAtStart;; i++) {\n",
+    // The child's place among the views (a search the engine does natively), then its position.
+    replace:
+      "    posBeforeChild(child) {\n" +
+      "        let lumoraExtra = lumoraLeadingWidgets(this), lumoraIndex = lumoraExtra < 0 ? -1 : this.children.indexOf(child) - lumoraExtra;\n" +
+      "        if (lumoraIndex >= 0 && child.node == this.node.child(lumoraIndex))\n" +
+      "            return this.posAtStart + lumoraStartOf(this.node.content, lumoraIndex);\n" +
+      "        for (let i = 0, pos = this.posAtStart;; i++) {\n",
+    reason: "the position of a block's view summed the sizes of every block before it, several times per key",
+  },
+  {
+    package: "prosemirror-view",
+    file: "dist/index.js",
+    find: "        // First find the position in the child array\n        let i = 0, offset = 0;\n        for (let curPos = 0; i < this.children.length; i++) {\n",
+    replace:
+      "        // First find the position in the child array\n        let i = 0, offset = 0, curPos = 0;\n" +
+      "        let lumoraAt = lumoraChildAt(this, pos);\n" +
+      "        if (lumoraAt >= 0) {\n            i = lumoraAt;\n            curPos = lumoraStartOf(this.node.content, this.node.content.findIndex(pos).index);\n        }\n" +
+      "        for (; i < this.children.length; i++) {\n",
     reason: "the same",
+  },
+  {
+    package: "prosemirror-view",
+    file: "dist/index.js",
+    find: "        let fromOffset = -1, toOffset = -1;\n        for (let offset = base, i = 0;; i++) {\n",
+    // The loop takes the child that ends at from, which is the one before a child starting there.
+    replace:
+      "        let fromOffset = -1, toOffset = -1, first = 0, firstOffset = base;\n" +
+      "        let lumoraAt = lumoraChildAt(this, from - base);\n" +
+      "        if (lumoraAt >= 0) {\n" +
+      "            first = lumoraAt;\n            firstOffset = base + lumoraStartOf(this.node.content, this.node.content.findIndex(from - base).index);\n" +
+      "            // Back over the views that end at from too.\n" +
+      "            while (first > 0 && firstOffset >= from) {\n                first--;\n                firstOffset -= this.children[first].size;\n            }\n" +
+      "        }\n" +
+      "        for (let offset = firstOffset, i = first;; i++) {\n",
+    reason: "the same",
+  },
+  {
+    package: "prosemirror-view",
+    file: "dist/index.js",
+    find: "        updater.destroyRest();\n        // Sync the DOM if anything changed\n",
+    replace: "        updater.destroyRest();\n        this.lumoraUpdating = false;\n        // Sync the DOM if anything changed\n",
+    reason: "the same: positions are not taken from the node while its children's views are being updated",
   },
   {
     package: "prosemirror-model",
@@ -332,29 +589,116 @@ export const KIT_PATCHES: KitPatch[] = [
     find: "const found = { index: 0, offset: 0 };\nfunction retIndex(index, offset) {",
     replace:
       "const found = { index: 0, offset: 0 };\n" +
-      "// Where each child of a long fragment starts, found once per fragment (a fragment never changes).\n" +
+      "// A long fragment made from another by replacing one child: that fragment (weakly held), the\n" +
+      "// child's index and the change of its size.\n" +
+      "const lumoraLineage = new WeakMap;\n" +
+      "// Where each child of a long fragment starts: an array found once, and the size changes of the\n" +
+      "// children replaced since (index, change), which move the children after them.\n" +
       "const lumoraStarts = new WeakMap;\n" +
-      "function lumoraFindIndex(fragment, pos) {\n" +
+      "function lumoraStartsOf(fragment, depth = 0) {\n" +
       "    let starts = lumoraStarts.get(fragment);\n" +
-      "    if (!starts) {\n" +
-      "        starts = new Int32Array(fragment.content.length);\n" +
-      "        for (let i = 0, at = 0; i < starts.length; i++) {\n" +
-      "            starts[i] = at;\n" +
-      "            at += fragment.content[i].nodeSize;\n" +
+      "    if (starts)\n        return starts;\n" +
+      "    let step = lumoraLineage.get(fragment), from = step && depth < 8 ? step.from.deref() : undefined;\n" +
+      "    let base = from && (lumoraStarts.get(from) || (lumoraLineage.has(from) ? lumoraStartsOf(from, depth + 1) : undefined));\n" +
+      "    if (base && base.edits.length < 64) {\n" +
+      "        starts = { at: base.at, edits: base.edits.concat(step.index, step.delta) };\n" +
+      "    }\n    else {\n" +
+      "        let at = new Int32Array(fragment.content.length);\n" +
+      "        for (let i = 0, pos = 0; i < at.length; i++) {\n" +
+      "            at[i] = pos;\n" +
+      "            pos += fragment.content[i].nodeSize;\n" +
       "        }\n" +
-      "        lumoraStarts.set(fragment, starts);\n" +
+      "        starts = { at, edits: [] };\n" +
       "    }\n" +
+      "    lumoraStarts.set(fragment, starts);\n" +
+      "    return starts;\n" +
+      "}\n" +
+      "function lumoraStart(starts, i) {\n" +
+      "    let pos = starts.at[i], edits = starts.edits;\n" +
+      "    for (let k = 0; k < edits.length; k += 2)\n        if (edits[k] < i)\n            pos += edits[k + 1];\n" +
+      "    return pos;\n" +
+      "}\n" +
+      "function lumoraFindIndex(fragment, pos) {\n" +
+      "    let starts = lumoraStartsOf(fragment), count = fragment.content.length;\n" +
       "    // The last child that starts before pos.\n" +
-      "    let low = 0, high = starts.length - 1;\n" +
+      "    let low = 0, high = count - 1;\n" +
       "    while (low < high) {\n" +
       "        let mid = (low + high + 1) >> 1;\n" +
-      "        if (starts[mid] < pos)\n            low = mid;\n        else\n            high = mid - 1;\n" +
+      "        if (lumoraStart(starts, mid) < pos)\n            low = mid;\n        else\n            high = mid - 1;\n" +
       "    }\n" +
-      "    let end = low + 1 < starts.length ? starts[low + 1] : fragment.size;\n" +
-      "    return end == pos ? retIndex(low + 1, end) : retIndex(low, starts[low]);\n" +
+      "    let end = low + 1 < count ? lumoraStart(starts, low + 1) : fragment.size;\n" +
+      "    return end == pos ? retIndex(low + 1, end) : retIndex(low, lumoraStart(starts, low));\n" +
       "}\n" +
+      "// The children of before that after replaced, when after came from it by replacing children one\n" +
+      "// at a time: the first and last index (the same in both), and where that stretch starts and\n" +
+      "// ends in both; null when that is not known. An empty stretch for the same fragment.\n" +
+      "Fragment.lumoraReplaced = function (before, after) {\n" +
+      "    let first = Infinity, last = -1;\n" +
+      "    for (let f = after, hops = 0; f != before; hops++) {\n" +
+      "        let step = hops < 64 ? lumoraLineage.get(f) : undefined, from = step && step.from.deref();\n" +
+      "        if (!from)\n            return null;\n" +
+      "        first = Math.min(first, step.index);\n" +
+      "        last = Math.max(last, step.index);\n" +
+      "        f = from;\n" +
+      "    }\n" +
+      "    if (last < 0)\n        return { first: 0, last: -1, from: 0, to: 0, toBefore: 0 };\n" +
+      "    let a = lumoraStartsOf(after), b = lumoraStartsOf(before);\n" +
+      "    let end = (starts, fragment) => (last + 1 < fragment.childCount ? lumoraStart(starts, last + 1) : fragment.size);\n" +
+      "    return { first, last, from: lumoraStart(a, first), to: end(a, after), toBefore: end(b, before) };\n" +
+      "};\n" +
       "function retIndex(index, offset) {",
     reason: "the same",
+  },
+  {
+    package: "prosemirror-model",
+    file: "dist/index.js",
+    find: "        copy[index] = node;\n        return new Fragment(copy, size);\n",
+    replace:
+      "        copy[index] = node;\n" +
+      "        let result = new Fragment(copy, size);\n" +
+      "        if (copy.length > 256)\n" +
+      "            lumoraLineage.set(result, { from: new WeakRef(this), index, delta: node.nodeSize - current.nodeSize });\n" +
+      "        return result;\n",
+    reason: "a key press in a long document compared its lists of top-level blocks whole, several times, to find the one block it changed",
+  },
+  {
+    package: "prosemirror-model",
+    file: "dist/index.js",
+    find: "    nodesBetween(from, to, f, nodeStart = 0, parent) {\n        for (let i = 0, pos = 0; pos < to; i++) {\n",
+    // The children that end at or before from are passed over anyway.
+    replace:
+      "    nodesBetween(from, to, f, nodeStart = 0, parent) {\n" +
+      "        let i = 0, pos = 0;\n" +
+      "        if (from > 0 && from < this.size && this.content.length > 256) {\n" +
+      "            lumoraFindIndex(this, from);\n" +
+      "            i = found.index;\n" +
+      "            pos = found.offset;\n" +
+      "        }\n" +
+      "        for (; pos < to; i++) {\n",
+    reason: "a look at the blocks a key press changed walked every top-level block before them, in several plugins per key",
+  },
+  {
+    package: "prosemirror-tables",
+    file: "dist/index.js",
+    find: "function changedDescendants(old, cur, offset, f) {\n\tconst oldSize = old.childCount, curSize = cur.childCount;\n\touter: for (let i = 0, j = 0; i < curSize; i++) {\n",
+    // The document model knows which top-level blocks a key press replaced (a patch of its own).
+    replace:
+      "function changedDescendants(old, cur, offset, f) {\n\tconst oldSize = old.childCount, curSize = cur.childCount;\n" +
+      "\tlet replaced = curSize > 256 && Fragment.lumoraReplaced ? Fragment.lumoraReplaced(old.content, cur.content) : null;\n" +
+      "\tif (replaced) {\n" +
+      "\t\tfor (let i = replaced.first, at = offset + replaced.from; i <= replaced.last; i++) {\n" +
+      "\t\t\tconst child = cur.child(i);\n" +
+      "\t\t\tif (child != old.child(i)) {\n" +
+      "\t\t\t\tf(child, at);\n" +
+      "\t\t\t\tif (old.child(i).sameMarkup(child)) changedDescendants(old.child(i), child, at + 1, f);\n" +
+      "\t\t\t\telse child.nodesBetween(0, child.content.size, f, at + 1);\n" +
+      "\t\t\t}\n" +
+      "\t\t\tat += child.nodeSize;\n" +
+      "\t\t}\n" +
+      "\t\treturn;\n" +
+      "\t}\n" +
+      "\touter: for (let i = 0, j = 0; i < curSize; i++) {\n",
+    reason: "the table plugin compared the whole list of top-level blocks after every transaction",
   },
 ];
 

@@ -36,8 +36,15 @@ const edits = (seed: number, count: number) =>
   page.evaluate(([s, c]) => window.largeTest.randomEdits(s!, c!), [seed, count]);
 
 describe("write-back by blocks", () => {
-  it.each([1, 2, 3, 4])("random edits on a generated document keep the full serialisation's bytes (seed %i)", async (seed) => {
-    await open(generateDocument(12_000));
+  // The longer document has enough top-level blocks for the editor to follow them through changes.
+  it.each([
+    [1, 12_000],
+    [2, 12_000],
+    [3, 12_000],
+    [4, 12_000],
+    [5, 60_000],
+  ])("random edits on a generated document keep the full serialisation's bytes (seed %i, %i bytes)", async (seed, bytes) => {
+    await open(generateDocument(bytes));
     const first = await both();
     expect(first.ours).toBe(first.kit);
     expect(await edits(seed, 160)).toBeNull();

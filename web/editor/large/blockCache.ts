@@ -10,6 +10,7 @@
 // - an empty paragraph is written as "<br />" except when it is the editor's last block; whether a
 //   unit holds that block is part of its cache key.
 import type { Node, Schema } from "@milkdown/kit/prose/model";
+import { replacedBlocks } from "./changes";
 import { SegmentCache, runAt, spliced, type BlockText } from "./segments";
 
 const LIST_TYPES = new Set(["bullet_list", "ordered_list"]);
@@ -157,9 +158,16 @@ export class BlockCache {
     const oldCount = before.childCount;
     const limit = Math.min(count, oldCount);
     let head = 0;
-    while (head < limit && kept(doc.child(head), before.child(head))) head++;
     let tail = 0;
-    while (tail < limit - head && kept(doc.child(count - 1 - tail), before.child(oldCount - 1 - tail))) tail++;
+    // A key press replaces a block or two: which ones the model may know without a pass over all.
+    const replaced = lastMoved || count !== oldCount ? null : replacedBlocks(before, doc);
+    if (replaced) {
+      head = replaced.last < replaced.first ? count : replaced.first;
+      tail = replaced.last < replaced.first ? 0 : count - 1 - replaced.last;
+    } else {
+      while (head < limit && kept(doc.child(head), before.child(head))) head++;
+      while (tail < limit - head && kept(doc.child(count - 1 - tail), before.child(oldCount - 1 - tail))) tail++;
+    }
     if (head === count && count === oldCount) return null;
     const { unitStarts } = written;
     // A list or empty paragraph next to the change may join a list that the change brought, so

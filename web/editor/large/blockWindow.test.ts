@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { Schema, type Node } from "@milkdown/kit/prose/model";
 import { EditorState, TextSelection, type Transaction } from "@milkdown/kit/prose/state";
-import { OFF, WINDOW_MIN_BLOCKS, displayedRanges, hiddenRuns, mapRange, moveWindow, nextField, type BlockRange, type WindowField } from "./blockWindow";
+import { OFF, WINDOW_MIN_BLOCKS, childStart, displayedRanges, hiddenRuns, mapRange, moveWindow, nextField, type BlockRange, type WindowField } from "./blockWindow";
 
 describe("the displayed window through a change of the document", () => {
   // A window of blocks [10, 20) in a document of 100 blocks.
@@ -33,6 +33,15 @@ describe("what is displayed and what is hidden", () => {
     expect(ranges).toEqual(shown);
     expect(hiddenRuns(ranges, 100)).toEqual(hidden);
   });
+});
+
+it("finds where each top-level block starts, blocks of one position and empty ones among them", () => {
+  const schema = new Schema({ nodes: { doc: { content: "block+" }, paragraph: { group: "block", content: "text*" }, rule: { group: "block" }, text: {} } });
+  const doc = schema.node("doc", null, Array.from({ length: 700 }, (_, i) => (i % 5 === 0 ? schema.node("rule") : schema.node("paragraph", null, i % 3 ? [schema.text("x".repeat((i % 13) + 1))] : []))));
+  const expected: number[] = [];
+  doc.forEach((_child, offset) => expected.push(offset));
+  expected.push(doc.content.size);
+  expect(expected.map((_s, i) => childStart(doc, i))).toEqual(expected);
 });
 
 describe("the window in the editor's state", () => {

@@ -134,21 +134,31 @@ function windowDecorations(doc: Node, shown: BlockRange[]): DecorationSet {
   const decorations: Decoration[] = [];
   const gapped = new Set(runs.filter((r) => r.first > 0 && r.end < count).map((r) => r.end));
   let gap = 0;
-  let range = 0;
-  let pos = 0;
-  for (let index = 0; index < count && range < shown.length; index++) {
-    const node = doc.child(index);
-    const r = shown[range]!;
-    if (index >= r.first) {
+  for (const r of shown) {
+    let pos = childStart(doc, r.first);
+    for (let index = r.first; index < r.end && index < count; index++) {
+      const node = doc.child(index);
       const decoration = gapped.has(index)
         ? Decoration.node(pos, pos + node.nodeSize, { class: `${SHOWN_CLASS} ${GAP_CLASS}-${gap}` }, { shown: true, gap: gap++ })
         : Decoration.node(pos, pos + node.nodeSize, { class: SHOWN_CLASS }, { shown: true });
       decorations.push(decoration);
-      if (index + 1 >= r.end) range++;
+      pos += node.nodeSize;
     }
-    pos += node.nodeSize;
   }
   return DecorationSet.create(doc, decorations);
+}
+
+/** Where top-level block `index` starts, found by halving over the positions (not by passing the blocks before it). */
+export function childStart(doc: Node, index: number): number {
+  if (index >= doc.childCount) return doc.content.size;
+  let low = 0;
+  let high = doc.content.size;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (doc.childAfter(middle).index < index) low = middle + 1;
+    else high = middle;
+  }
+  return low;
 }
 
 /**
@@ -235,6 +245,9 @@ class BlockWindow {
   private readonly kinds = new Map<string, { total: number; count: number }>();
   // Estimated heights of hidden runs, kept while the blocks they hold stay as they are.
   private runHeights = new Map<string, number>();
+  // The summed estimates of the blocks of a stretch up to each of them, kept as the runs' heights
+  // are: finding the block at a point of a spacer then takes a halving, not a pass over the blocks.
+  private sums = new Map<string, Float64Array>();
   private scroller: HTMLElement | null = null;
   private measureFrame = 0;
   private checkFrame = 0;
@@ -291,7 +304,10 @@ class BlockWindow {
       this.write("sizes", "");
       return;
     }
-    if (!field.runsKept) this.runHeights.clear();
+    if (!field.runsKept) {
+      this.runHeights.clear();
+      this.sums.clear();
+    }
     const before = prev ? windowKey.getState(prev) : null;
     if (!before?.on || this.fitPending) {
       // Everything is displayed until now; the first window is cut from where the screen is,
@@ -501,16 +517,26 @@ class BlockWindow {
    */
   private walk(doc: Node, from: number, to: number, fraction: number): { index: number; start: number } {
     if (to <= from) return { index: Math.max(0, Math.min(from, doc.childCount - 1)), start: 0 };
-    let total = 0;
-    for (let i = from; i < to; i++) total += this.estimate(doc.child(i));
-    const target = Math.max(0, fraction) * total;
-    let at = 0;
-    for (let i = from; i < to; i++) {
-      const height = this.estimate(doc.child(i));
-      if (at + height > target) return { index: i, start: at / total };
-      at += height;
+    const key = `${from}:${to}`;
+    let sums = this.sums.get(key);
+    if (!sums) {
+      sums = new Float64Array(to - from + 1);
+      for (let i = from, at = 0; i < to; i++) sums[i - from + 1] = at += this.estimate(doc.child(i));
+      // The window moves with the screen: only the stretches around the latest ones are kept.
+      if (this.sums.size >= 4) this.sums.clear();
+      this.sums.set(key, sums);
     }
-    return { index: to - 1, start: (total - this.estimate(doc.child(to - 1))) / total };
+    const total = sums[to - from]!;
+    const target = Math.max(0, fraction) * total;
+    // The last block that starts at or before the target, short of the last one.
+    let low = 0;
+    let high = to - from - 1;
+    while (low < high) {
+      const middle = (low + high + 1) >> 1;
+      if (sums[middle]! <= target) low = middle;
+      else high = middle - 1;
+    }
+    return { index: from + low, start: sums[low]! / total };
   }
 
   /**

@@ -1,6 +1,6 @@
 // Where two versions of a document differ, found without walking what they share: ProseMirror
 // keeps every unchanged node as the very same object, so the comparison skips it at once.
-import type { Node } from "@milkdown/kit/prose/model";
+import { Fragment, type Node } from "@milkdown/kit/prose/model";
 
 export interface ChangedBlocks {
   /** Start of the first top-level block that differs, in the newer document. */
@@ -30,7 +30,33 @@ export function changedBlocks(before: Node, after: Node): ChangedBlocks | null {
 const RECENT = 4;
 const recent: { before: Node; after: Node; result: ChangedBlocks | null }[] = [];
 
+/** The top-level blocks that one document replaced of another, as indices and positions. */
+export interface ReplacedBlocks {
+  first: number;
+  /** Below `first` when none were replaced. */
+  last: number;
+  from: number;
+  to: number;
+  toBefore: number;
+}
+
+type Lineage = (before: Fragment, after: Fragment) => ReplacedBlocks | null;
+// The editor's build patches the document model to remember, for a long list of top-level blocks
+// made by replacing one of them (a key press), the list it came from; elsewhere there is none.
+const lineage = (Fragment as unknown as { lumoraReplaced?: Lineage }).lumoraReplaced;
+
+/**
+ * The top-level blocks of `before` that `after` replaced when it came from it through
+ * replacements of single blocks (a key press, say), found without walking the blocks in
+ * between; null when that is not known. Blocks outside them are the very same objects.
+ */
+export function replacedBlocks(before: Node, after: Node): ReplacedBlocks | null {
+  return lineage ? lineage(before.content, after.content) : null;
+}
+
 function findChangedBlocks(before: Node, after: Node): ChangedBlocks | null {
+  const known = replacedBlocks(before, after);
+  if (known) return known.last < known.first ? null : { from: known.from, to: known.to, fromBefore: known.from, toBefore: known.toBefore };
   const start = before.content.findDiffStart(after.content);
   if (start === null) return null;
   const end = after.content.findDiffEnd(before.content);
