@@ -374,6 +374,8 @@ describe("a long text typed back to its saved text", () => {
     const saved = "word ".repeat(40_000);
     act(() => api().openDocument({ path: "/n/long.md", token: null, markdown: saved }));
     const id = api().active!.id;
+    // Opened, it is not unsaved, not even for a moment.
+    expect(document.title).toBe("long \u2014 Lumora");
     // Another text of the same length: unsaved at once.
     act(() => api().updateMarkdown(id, "Word " + saved.slice(5)));
     expect(document.title).toBe("long \u2022 \u2014 Lumora");

@@ -77,6 +77,10 @@ export function createTab(fields: Partial<DocumentTab> = {}): DocumentTab {
 // writes a long document back on every key).
 const dirtiness = new WeakMap<DocumentTab, boolean>();
 
+// Tabs whose text was replaced by typing (the others hold texts as opened, restored or saved, which
+// are mostly the very same string as their saved one, so that comparing them costs nothing).
+const typed = new WeakSet<DocumentTab>();
+
 /** Texts up to this length are compared at once, even on every key. */
 export const COMPARE_AT_ONCE_CHARS = 100_000;
 
@@ -105,13 +109,15 @@ export function dirtinessKnown(tab: DocumentTab): boolean {
 
 /**
  * `isDirty` as shown while keys arrive: texts of different lengths differ, short texts are
- * compared; two long texts of the same length count as different until `isDirty` has compared
- * them (once typing pauses).
+ * compared; a long typed text of its saved text's length counts as different until `isDirty` has
+ * compared them (once typing pauses).
  */
 export function looksDirty(tab: DocumentTab): boolean {
   const known = dirtiness.get(tab);
   if (known !== undefined) return known;
-  if (tab.markdown.length !== tab.savedMarkdown.length || tab.markdown.length <= COMPARE_AT_ONCE_CHARS) return isDirty(tab);
+  if (tab.markdown.length !== tab.savedMarkdown.length || tab.markdown.length <= COMPARE_AT_ONCE_CHARS || !typed.has(tab)) {
+    return isDirty(tab);
+  }
   return true;
 }
 
@@ -142,7 +148,12 @@ export function editorReducer(state: EditorState, action: EditorAction): EditorS
       if (action.id === state.activeId || !state.tabs.some((tab) => tab.id === action.id)) return state;
       return { ...state, activeId: action.id };
     case "update-markdown":
-      return replaceTab(state, action.id, (tab) => (sameText(tab.markdown, action.markdown) ? null : { ...tab, markdown: action.markdown }));
+      return replaceTab(state, action.id, (tab) => {
+        if (sameText(tab.markdown, action.markdown)) return null;
+        const next = { ...tab, markdown: action.markdown };
+        typed.add(next);
+        return next;
+      });
     case "set-mode":
       return replaceTab(state, action.id, (tab) => (tab.mode === action.mode ? null : { ...tab, mode: action.mode }));
     case "mark-saved":
