@@ -5,7 +5,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, describe, expect, it } from "vitest";
-import { launchDesktop, type DesktopApp } from "../support/desktop";
+import { launchDesktop, seedStoredRecord, type DesktopApp } from "../support/desktop";
 
 const root = mkdtempSync(join(tmpdir(), "lumora-save-dialog-"));
 const dataHome = join(root, "profile");
@@ -64,9 +64,9 @@ describe("the save dialog", () => {
     const folder = join(root, "workspace");
     mkdirSync(folder);
     const first = await launch();
-    await first.evaluate(
-      `localStorage.setItem("ondel.workspace.v1", ${JSON.stringify(JSON.stringify({ rootPath: folder, paneOpen: true, expanded: [] }))}); return null;`,
-    );
+    // The page stores its own folder state once its start's effects run, which may follow the
+    // first tab on screen: the seeded record must outlive that write.
+    await seedStoredRecord(first, "ondel.workspace.v1", { rootPath: folder, paneOpen: true, expanded: [] });
     expect(await first.close(10_000)).toBe(0);
 
     const app = await launch();

@@ -16,6 +16,7 @@ import { codeHighlighting } from "./codeTheme";
 import { DIAGRAM_ICON, PAGE_BREAK_ICON } from "./icons";
 import { proxyImageUrl, readImageFile } from "./images";
 import { loadMathRenderer, mathRendererReady } from "./mathRenderer";
+import { laterFeatureViews } from "./laterViews";
 
 export const PLACEHOLDER_TEXT = "Write, or type / to insert";
 
@@ -138,6 +139,7 @@ export function createKit(options: KitOptions): Crepe {
     .use(mermaidView)
     .use(mermaidFencePlugin)
     .use(insertMermaidCommand)
-    .use(caretBlink);
+    .use(caretBlink)
+    .use(laterFeatureViews);
   return crepe;
 }

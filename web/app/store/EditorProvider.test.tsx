@@ -493,6 +493,34 @@ describe("themes in the store", () => {
     }
   });
 
+  // The formatted editor is built anew on every theme change: a first screen in another theme
+  // would build it twice at start.
+  it.each([
+    ["dark", false],
+    ["system", true],
+  ] as const)("draws a stored session (theme %s, dark scheme %s) from the first render as restored", (theme, dark) => {
+    vi.stubGlobal("matchMedia", () => ({ matches: dark, addEventListener() {}, removeEventListener() {} }));
+    try {
+      const tab = createTab({ markdown: "# Kept" });
+      localStorage.setItem(SESSION_KEY, JSON.stringify(serializeSession({ tabs: [tab], activeId: tab.id, theme })));
+      const seen: [string | undefined, string][] = [];
+      function Probe() {
+        const api = useEditor();
+        seen.push([api.active?.markdown, api.resolvedTheme]);
+        return null;
+      }
+      render(
+        <EditorProvider>
+          <Probe />
+        </EditorProvider>,
+      );
+      expect(seen.length).toBeGreaterThan(0);
+      expect(new Set(seen.map((s) => s.join("|")))).toEqual(new Set(["# Kept|dark"]));
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
   it("keeps command identities for the provider's life", () => {
     const seen: EditorApi[] = [];
     function Probe() {

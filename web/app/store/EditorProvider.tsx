@@ -36,7 +36,7 @@ import {
   unreadFilesToast,
   type RestoredSession,
 } from "./session";
-import { applyTheme, nextTheme, watchSystemTheme, type ResolvedTheme } from "./theme";
+import { applyTheme, nextTheme, resolveTheme, watchSystemTheme, type ResolvedTheme } from "./theme";
 import { SAVED_TOAST, useToastExpiry } from "./toast";
 
 export const SESSION_SAVE_DELAY_MS = 200;
@@ -289,16 +289,34 @@ function startRestore(desktop: boolean, record = loadSession()): RestoredSession
   return restoreSession({ record, desktop, readFile: readTextFile, isAbsolute: isAbsolutePath, newTab: () => createTab() });
 }
 
+const hydrateAction = (restored: RestoredSession): EditorAction => ({
+  type: "hydrate",
+  tabs: restored.tabs,
+  activeId: restored.activeId,
+  theme: restored.theme,
+});
+
 export function EditorProvider({ children }: { children: ReactNode }) {
-  const [state, reactDispatch] = useReducer(editorReducer, INITIAL_EDITOR_STATE);
-  const [hydrated, setHydrated] = useState(false);
-  const [resolvedTheme, setResolvedTheme] = useState<ResolvedTheme>("light");
+  // A session without files to read is back before the first render: the first screen is the
+  // restored one, with no empty screen rendered and replaced first.
+  const [boot] = useState(() => {
+    // The window's module carries the title; fetched now, it is in before the first title is.
+    if (isDesktop()) loadWindow().catch(() => undefined);
+    const record = loadSession();
+    return { record, restored: startRestore(isDesktop(), record) };
+  });
+  const [state, reactDispatch] = useReducer(editorReducer, boot.restored, (restored) =>
+    restored instanceof Promise ? INITIAL_EDITOR_STATE : editorReducer(INITIAL_EDITOR_STATE, hydrateAction(restored)),
+  );
+  const [hydrated, setHydrated] = useState(!(boot.restored instanceof Promise));
+  // In the theme the first screen is drawn in, so that the editor is not built a second time.
+  const [resolvedTheme, setResolvedTheme] = useState<ResolvedTheme>(() => resolveTheme(state.theme));
   const [dropping, setDropping] = useState(false);
   const [unsavedNotKept, setUnsavedNotKept] = useState(false);
 
   const stateRef = useRef(state);
   stateRef.current = state;
-  const hydratedRef = useRef(false);
+  const hydratedRef = useRef(hydrated);
   const allowCloseRef = useRef(false);
   const saveFolderRef = useRef<string | null>(null);
 
@@ -321,26 +339,28 @@ export function EditorProvider({ children }: { children: ReactNode }) {
   // 1. Restore at mount.
   useEffect(() => {
     let gone = false;
-    const finish = (restored: RestoredSession) => {
-      if (gone) return;
-      const action: EditorAction = { type: "hydrate", tabs: restored.tabs, activeId: restored.activeId, theme: restored.theme };
-      stateRef.current = editorReducer(stateRef.current, action);
-      reactDispatch(action);
+    const toast = (restored: RestoredSession) => {
       const message = missingFilesToast(restored.missing, baseName) ?? unreadFilesToast(restored.unread, baseName);
       if (message) commands.notify(message);
+    };
+    const finish = (restored: RestoredSession) => {
+      if (gone) return;
+      const action = hydrateAction(restored);
+      stateRef.current = editorReducer(stateRef.current, action);
+      reactDispatch(action);
+      toast(restored);
       hydratedRef.current = true;
       setHydrated(true);
     };
-    const record = loadSession();
-    const restored = startRestore(isDesktop(), record);
+    const { record, restored } = boot;
     // Reads fail one by one inside the restore; should it break as a whole, the stored tabs still
     // come back as stored rather than being replaced (and overwritten) by an empty session.
     if (restored instanceof Promise) restored.then(finish, () => finish(startRestore(false, record) as RestoredSession));
-    else finish(restored);
+    else toast(restored);
     return () => {
       gone = true;
     };
-  }, [commands]);
+  }, [commands, boot]);
 
   // 2. Theme application, at mount with the initial preference and on every change.
   useEffect(() => {

@@ -1,4 +1,5 @@
 import { act, cleanup, render, waitFor } from "@testing-library/react";
+import { createRoot } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { EditorProvider, useEditor, type EditorApi } from "../../app/store/EditorProvider";
 import { createTab } from "../../app/store/editorReducer";
@@ -134,6 +135,51 @@ describe("start", () => {
     act(() => ws.togglePane());
     await act(async () => {});
     expect(stored()).toEqual({ rootPath: "C:\\Notes", paneOpen: true, expanded: ["a"] });
+  });
+
+  // A session without files to read is on screen from the first commit, and the start's passive
+  // effects follow in a later task: a click can land in between.
+  it("desktop restart: a Save as clicked on the first screen already opens in the stored folder", async () => {
+    disk.set("/home/u/notes", []);
+    window.localStorage.setItem(WORKSPACE_KEY, JSON.stringify({ rootPath: "/home/u/notes", paneOpen: true, expanded: [] }));
+    function SaveAs() {
+      const { saveAs } = useEditor();
+      return <button onClick={() => void saveAs()}>Save as</button>;
+    }
+    const actEnvironment = globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean };
+    const wasAct = actEnvironment.IS_REACT_ACT_ENVIRONMENT;
+    actEnvironment.IS_REACT_ACT_ENVIRONMENT = false;
+    const host = document.body.appendChild(document.createElement("div"));
+    const root = createRoot(host);
+    try {
+      const clicked = new Promise<void>((resolve) => {
+        // Runs right after the commit's task that put the button in, before any later task.
+        new MutationObserver((_, observer) => {
+          observer.disconnect();
+          host.querySelector("button")!.click();
+          resolve();
+        }).observe(host, { childList: true, subtree: true });
+      });
+      root.render(
+        <EditorProvider>
+          <WorkspaceProvider>
+            <SaveAs />
+          </WorkspaceProvider>
+        </EditorProvider>,
+      );
+      await clicked;
+      const invoke = vi.mocked(window.__LUMORA_BRIDGE__!.invoke);
+      const dialog = await vi.waitFor(() => {
+        const call = invoke.mock.calls.find(([name]) => name === "plugin:dialog|save");
+        if (!call) throw new Error("no save dialog yet");
+        return call[1] as { options: { defaultPath: string } };
+      });
+      expect(dialog.options.defaultPath).toBe("/home/u/notes/untitled.md");
+    } finally {
+      root.unmount();
+      host.remove();
+      actEnvironment.IS_REACT_ACT_ENVIRONMENT = wasAct;
+    }
   });
 });
 

@@ -1,4 +1,14 @@
-import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import {
+  createContext,
+  useCallback,
+  useContext,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type ReactNode,
+} from "react";
 import { isDesktop } from "../../shell";
 import { useEditor, type EditorApi } from "../../app/store/EditorProvider";
 import { isDirty, type DocumentTab } from "../../app/store/editorReducer";
@@ -120,8 +130,9 @@ export function WorkspaceProvider({ children }: { children: ReactNode }) {
     [applyListing, isCurrentRoot],
   );
 
-  // A document not saved yet is saved into the open folder by default.
-  useEffect(() => editorRef.current.setSaveFolder(root?.rootPath ?? null), [root]);
+  // A document not saved yet is saved into the open folder by default. Set in the commit itself:
+  // the restored first screen takes clicks before the start's passive effects have run.
+  useLayoutEffect(() => editorRef.current.setSaveFolder(root?.rootPath ?? null), [root]);
 
   // A new root is listed at once; a newer root or unmounting drops the pending answer.
   useEffect(() => {

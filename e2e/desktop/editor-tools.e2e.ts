@@ -1,0 +1,83 @@
+// The formatted editor's tools that show only on use (slash menu, block handle, link preview,
+// selection tool bar) in the real window, used from the moment the editor takes input: they are
+// built after the first screen, and must be there whenever the user reaches for them.
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { launchDesktop, seedStoredRecord, type DesktopApp } from "../support/desktop";
+
+const SESSION_KEY = "ondel.session.v1";
+const TEXT = "Harbour notes\n\nSee the [tide chart](https://example.com/tides) first.\n";
+
+describe("the formatted editor's tools right after the start", () => {
+  let app: DesktopApp;
+  const dataHome = join(mkdtempSync(join(tmpdir(), "lumora-tools-")), "profile");
+
+  beforeAll(async () => {
+    const first = await launchDesktop({ dataHome });
+    try {
+      await first.waitForShown();
+      await seedStoredRecord(first, SESSION_KEY, {
+        version: 1,
+        theme: "light",
+        activeIndex: 0,
+        tabs: [{ id: "notes", path: null, markdown: TEXT, savedMarkdown: "", mode: "rich" }],
+      });
+      await first.close();
+    } finally {
+      await first.dispose();
+    }
+    app = await launchDesktop({ dataHome });
+    await app.waitForShown();
+  }, 120_000);
+
+  afterAll(async () => {
+    await app?.dispose();
+    rmSync(join(dataHome, ".."), { recursive: true, force: true });
+  });
+
+  /** Window coordinates of the middle of the first element matching `selector`. */
+  const middle = (selector: string) =>
+    app.waitFor<{ x: number; y: number }>(`
+      const r = document.querySelector(${JSON.stringify(selector)})?.getBoundingClientRect();
+      return r && r.width > 0 ? { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) } : null;`);
+  const shown = (selector: string) =>
+    app.waitFor<boolean>(`return document.querySelector(${JSON.stringify(selector + "[data-show=true]")}) !== null`, 10_000);
+
+  it("opens the slash menu on the first key typed", async () => {
+    await app.waitFor(`return document.activeElement?.matches('.ProseMirror[contenteditable="true"]')`, 30_000);
+    await app.key("ctrl+End");
+    await app.key("Return");
+    await app.type("/");
+    expect(await shown(".milkdown-slash-menu")).toBe(true);
+    const first = await app.evaluate<string>(`return document.querySelector(".milkdown-slash-menu li")?.textContent ?? ""`);
+    expect(first).toContain("Text");
+    await app.key("Escape");
+    await app.key("BackSpace");
+    await app.key("BackSpace");
+  });
+
+  it("shows the block handle and the link preview under the pointer", async () => {
+    const paragraph = await middle(".ProseMirror > p");
+    await app.click(paragraph.x, paragraph.y);
+    expect(await shown(".milkdown-block-handle")).toBe(true);
+    const link = await middle(".ProseMirror a");
+    await app.click(link.x, link.y);
+    expect(await shown(".milkdown-link-preview")).toBe(true);
+    const href = await app.evaluate<string>(`return document.querySelector(".milkdown-link-preview")?.textContent ?? ""`);
+    expect(href).toContain("example.com/tides");
+  });
+
+  it("shows the selection tool bar over selected text", async () => {
+    const heading = await middle(".ProseMirror > p");
+    await app.click(heading.x, heading.y);
+    await app.key("Home");
+    await app.key("shift+End");
+    expect(await shown(".milkdown-toolbar")).toBe(true);
+    // Nothing of this changed the document.
+    const text = await app.evaluate<string>(`return document.querySelector(".ProseMirror").innerText`);
+    expect(text).toContain("Harbour notes");
+    expect(text).not.toContain("/");
+  });
+});
