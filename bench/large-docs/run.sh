@@ -4,4 +4,4 @@
 # build tools (CMake, Ninja) for the desktop half; see large.bench.ts for the options.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-npx vitest run --config bench/large-docs/vitest.config.ts --silent=false --reporter=verbose
+npx vitest run --config bench/large-docs/vitest.config.ts --silent=false --reporter=verbose large.bench
