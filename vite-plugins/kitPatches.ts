@@ -77,22 +77,18 @@ function lumoraKeptChildren(desc, node, innerDeco, view) {
     let inTail = (d, start) => d.from > start || (d.from == start && d.from < d.to);
     let firstBad = Infinity, lastBad = -1;
     let oldHead = [], oldTail = [], newHead = [], newTail = [];
-    for (let d of oldDecos) {
-        if (inHead(d))
-            oldHead.push(d);
-        else if (inTail(d, tailOld))
-            oldTail.push(d);
-        else if (d.from == tailOld)
-            lastBad = tailNew;
-    }
-    for (let d of newDecos) {
-        if (inHead(d))
-            newHead.push(d);
-        else if (inTail(d, tailNew))
-            newTail.push(d);
-        else if (d.from == tailNew)
-            lastBad = tailNew;
-    }
+    let sort = (decos, head, tail, tailStart) => {
+        for (let d of decos) {
+            if (inHead(d))
+                head.push(d);
+            else if (inTail(d, tailStart))
+                tail.push(d);
+            else if (d.from == tailStart)
+                lastBad = tailNew;
+        }
+    };
+    sort(oldDecos, oldHead, oldTail, tailOld);
+    sort(newDecos, newHead, newTail, tailNew);
     lumoraCompareDecorations(oldHead, newHead, 0, p => { firstBad = Math.min(firstBad, p); });
     lumoraCompareDecorations(oldTail, newTail, tailNew - tailOld, p => { lastBad = Math.max(lastBad, p); });
     if (firstBad < Infinity) {
