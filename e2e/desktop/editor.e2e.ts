@@ -4,7 +4,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "nod
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchDesktop, seedStoredRecord, type DesktopApp } from "../support/desktop";
+import { clickMidDocument, launchDesktop, seedStoredRecord, type DesktopApp } from "../support/desktop";
 // @ts-expect-error plain JavaScript module shared with the benchmark
 import { generateDocument } from "../../bench/large-docs/generate.mjs";
 
@@ -137,20 +137,7 @@ describe("a long document in the formatted view", () => {
     expect(counts.all).toBeGreaterThan(1500);
     expect(counts.built).toBeLessThan(counts.all / 4);
     expect(counts.inPage).toBeLessThan(counts.all / 4);
-    // From halfway down, a paragraph on screen that starts with plain text: a click at the start of its first line.
-    const spot = await app.waitFor<{ x: number; y: number; text: string }>(`
-      const pane = document.querySelector(".stage");
-      if (!window.__scrolled) { pane.scrollTop = (pane.scrollHeight - pane.clientHeight) / 2; window.__scrolled = true; return null; }
-      const box = pane.getBoundingClientRect();
-      for (const p of document.querySelectorAll(".ProseMirror > p")) {
-        const r = p.getBoundingClientRect();
-        if (r.top > box.top + 100 && r.bottom < box.bottom - 100 && p.firstChild?.nodeType === 3 && p.firstChild.data.length > 5)
-          return { x: Math.round(r.left + 1), y: Math.round(r.top + 12), text: p.firstChild.data.slice(0, 30) };
-      }
-      pane.scrollTop += 300;
-      return null;`, 20_000);
-    await app.click(spot.x, spot.y);
-    await app.waitFor(`return document.activeElement?.classList.contains("ProseMirror")`);
+    const spot = await clickMidDocument(app, 20_000);
     await app.type("Zq");
     await app.waitFor(`return document.querySelector(".ProseMirror").textContent.includes("Zq" + ${JSON.stringify(spot.text.slice(0, 10))})`, 20_000);
     // Saves with the keyboard; resolves with the file once it differs from `before`.

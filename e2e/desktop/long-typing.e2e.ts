@@ -6,7 +6,7 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, expect, it } from "vitest";
-import { launchDesktop, type DesktopApp } from "../support/desktop";
+import { clickMidDocument, launchDesktop, type DesktopApp } from "../support/desktop";
 import { countWords } from "../../web/app/text";
 // @ts-expect-error plain JavaScript module shared with the benchmark
 import { generateDocument } from "../../bench/large-docs/generate.mjs";
@@ -35,20 +35,7 @@ it("marks the first key unsaved, counts the saved text's words, and takes the ma
     `return document.querySelector("[data-testid=rich-editor] .ProseMirror")?.pmViewDesc.node.textContent.includes(${JSON.stringify(lastHeading)})`,
     90_000,
   );
-  // From halfway down, a paragraph on screen that starts with plain text: a click at its start.
-  const spot = await app.waitFor<{ x: number; y: number; text: string }>(`
-    const pane = document.querySelector(".stage");
-    if (!window.__scrolled) { pane.scrollTop = (pane.scrollHeight - pane.clientHeight) / 2; window.__scrolled = true; return null; }
-    const box = pane.getBoundingClientRect();
-    for (const p of document.querySelectorAll(".ProseMirror > p")) {
-      const r = p.getBoundingClientRect();
-      if (r.top > box.top + 100 && r.bottom < box.bottom - 100 && p.firstChild?.nodeType === 3 && p.firstChild.data.length > 5)
-        return { x: Math.round(r.left + 1), y: Math.round(r.top + 12), text: p.firstChild.data.slice(0, 30) };
-    }
-    pane.scrollTop += 300;
-    return null;`, 30_000);
-  await app.click(spot.x, spot.y);
-  await app.waitFor(`return document.activeElement?.classList.contains("ProseMirror")`);
+  const spot = await clickMidDocument(app, 30_000);
   expect(await app.evaluate(MARKED)).toEqual({ title: false, tab: false });
 
   await app.type("Zq");

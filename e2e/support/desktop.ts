@@ -392,3 +392,24 @@ export async function seedStoredRecord(app: DesktopApp, key: string, record: unk
     Storage.prototype.setItem = function (k, v) { if (k !== key) setItem.call(this, k, v); };
     return true;`);
 }
+
+/**
+ * Clicks at the start of a paragraph on screen, from halfway down a long document, that starts
+ * with plain text; resolves once the editor has focus, with the paragraph's first characters.
+ */
+export async function clickMidDocument(app: DesktopApp, timeoutMs = 20_000): Promise<{ text: string }> {
+  const spot = await app.waitFor<{ x: number; y: number; text: string }>(`
+    const pane = document.querySelector(".stage");
+    if (!window.__scrolled) { pane.scrollTop = (pane.scrollHeight - pane.clientHeight) / 2; window.__scrolled = true; return null; }
+    const box = pane.getBoundingClientRect();
+    for (const p of document.querySelectorAll(".ProseMirror > p")) {
+      const r = p.getBoundingClientRect();
+      if (r.top > box.top + 100 && r.bottom < box.bottom - 100 && p.firstChild?.nodeType === 3 && p.firstChild.data.length > 5)
+        return { x: Math.round(r.left + 1), y: Math.round(r.top + 12), text: p.firstChild.data.slice(0, 30) };
+    }
+    pane.scrollTop += 300;
+    return null;`, timeoutMs);
+  await app.click(spot.x, spot.y);
+  await app.waitFor(`return document.activeElement?.classList.contains("ProseMirror")`);
+  return { text: spot.text };
+}
