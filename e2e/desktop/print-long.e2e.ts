@@ -24,39 +24,66 @@ function longDocument(): { markdown: string; marks: string[] } {
 const BLOCKS = `(document.querySelector(".ProseMirror")?.pmViewDesc?.children ?? [])`;
 const UNBUILT = `${BLOCKS}.filter((v) => v.dom.classList?.contains("lumora-unbuilt-block")).length`;
 
+/** Page script: whether the editor holds the document's last mark (the pieces arrive in order). */
+function hasArrived(marks: string[]): string {
+  return `(() => {
+    const doc = document.querySelector(".ProseMirror")?.pmViewDesc?.node;
+    for (let i = (doc?.childCount ?? 0) - 1; i >= 0; i--) {
+      const text = doc.child(i).textContent;
+      if (text.trim() !== "") return text.includes(${JSON.stringify(marks[marks.length - 1])});
+    }
+    return false;
+  })()`;
+}
+
+/** The marks missing from the job's text, and its pages without any. */
+function readPaper(file: string, marks: string[]): { missing: string[]; blankPages: number } {
+  const text = execFileSync("pdftotext", ["-raw", file, "-"], { encoding: "utf8", maxBuffer: 64 << 20 });
+  const printed = new Set(text.match(/M\d{5}/g));
+  const pages = text.split("\f").slice(0, -1);
+  return { missing: marks.filter((mark) => !printed.has(mark)), blankPages: pages.filter((page) => !/M\d{5}/.test(page)).length };
+}
+
 describe.skipIf(!haveCups)("a long document on paper", () => {
   let app: DesktopApp;
   const { markdown, marks } = longDocument();
 
   beforeAll(async () => {
     app = await openWindow(markdown);
-    // Every block in: the loader appends the rest in pieces, so the count holds still a while.
-    await app.waitFor(
-      `const n = ${BLOCKS}.length;
-      const seen = (window.__blocks ??= { n: 0, at: 0 });
-      if (n !== seen.n) Object.assign(seen, { n, at: Date.now() });
-      return n >= ${marks.length} && Date.now() - seen.at > 1500;`,
-      180_000,
-    );
   }, 240_000);
 
   afterAll(async () => {
     await app?.dispose();
   });
 
+  // A user may press Print at any moment after the first screen shows, on a busy machine long
+  // before the last piece is in: the dialog says it is preparing and waits for the rest.
+  it("prints the whole document when Print is pressed while its pieces are still arriving", async () => {
+    const before = jobs();
+    await openDialog(app);
+    const arriving = await app.evaluate<boolean>(`
+      window.__preparingShown = false;
+      new MutationObserver(() => {
+        if (document.querySelector("[data-testid=print-preparing]")) window.__preparingShown = true;
+      }).observe(document.body, { childList: true, subtree: true });
+      return !${hasArrived(marks)};`);
+    expect(arriving).toBe(true);
+    await chooseAndPrint(app, { "print-printer": "Lumora_Office", "print-paper": "a4" });
+    const file = await nextJob(before, 300_000);
+    expect(readPaper(file, marks)).toEqual({ missing: [], blankPages: 0 });
+    expect(await app.evaluate<boolean>("return window.__preparingShown")).toBe(true);
+    await app.waitFor("return !document.querySelector('[data-testid=print-dialog]')", 60_000);
+  }, 420_000);
+
   it("prints every block, with none of the stand-ins left blank", async () => {
-    const unbuilt = await app.evaluate<number>(`return ${UNBUILT};`);
-    expect(unbuilt).toBeGreaterThan(0);
+    // Every block in and the window back to keeping far blocks as stand-ins.
+    await app.waitFor(`return ${hasArrived(marks)} && ${UNBUILT} > 0;`, 180_000);
     const before = jobs();
     await openDialog(app);
     await chooseAndPrint(app, { "print-printer": "Lumora_Office", "print-paper": "a4" });
     const file = await nextJob(before, 300_000);
-    const text = execFileSync("pdftotext", ["-raw", file, "-"], { encoding: "utf8", maxBuffer: 64 << 20 });
-    const printed = new Set(text.match(/M\d{5}/g));
-    expect(marks.filter((mark) => !printed.has(mark))).toEqual([]);
     // No page without text: a blank run of stand-ins would leave empty pages.
-    const pages = text.split("\f").slice(0, -1);
-    expect(pages.filter((page) => !/M\d{5}/.test(page)).length).toBe(0);
+    expect(readPaper(file, marks)).toEqual({ missing: [], blankPages: 0 });
     // The window goes back to keeping far blocks as stand-ins.
     await app.waitFor(`return ${UNBUILT} > 0`, 60_000);
   }, 420_000);

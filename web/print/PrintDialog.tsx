@@ -1,7 +1,6 @@
 import { useEffect, useId, useRef, useState, type FormEvent, type KeyboardEvent } from "react";
 import { IS_MAC } from "../app/platform";
 import { enterDiagramPaperMode } from "../editor/diagram";
-import { drawingsSettled } from "../editor/drawn";
 import { invoke, isDesktop } from "../shell";
 import { printMarginLabel } from "./printMargin";
 import {
@@ -15,6 +14,7 @@ import {
   type PrintOptions,
 } from "./printOptions";
 import { needsBrowserPrint, NO_PRINT_SERVER_TEXT, printErrorText } from "./printErrors";
+import { paperReady } from "./paperReady";
 import { previewGeometry } from "./previewGeometry";
 import { listenToPrintReports } from "./printReports";
 import "./printDialog.css";
@@ -45,6 +45,7 @@ const LIST_ERROR_TAIL = " The default printer is still available.";
 const NOTE_DESKTOP = "Page numbers print at the bottom right. The date, title, and address are left off.";
 const NOTE_MAC =
   "The Mac print dialog opens next with these choices. Color or black and white is chosen there. A Mac prints without the page number, date, title, and address.";
+const PREPARING_TEXT = "The rest of the document is still opening. It prints once it is all in.";
 const NOTE_BROWSER_TAIL = " The next dialog chooses the printer and copies.";
 
 interface Choice {
@@ -130,13 +131,24 @@ export function PrintDialog({
   const [listError, setListError] = useState("");
   const [error, setError] = useState("");
   const [busy, setBusy] = useState(false);
+  // Waiting for the rest of a long document to arrive before anything is laid out.
+  const [preparing, setPreparing] = useState(false);
 
   const headingId = useId();
   const dialogRef = useRef<HTMLDivElement>(null);
   // Read by handlers that must see the state of this very moment.
   const busyRef = useRef(false);
-  const onCancelRef = useRef(onCancel);
-  onCancelRef.current = onCancel;
+  const preparingRef = useRef(false);
+  // Counts the prints asked for and the cancels: a print whose wait outlived it goes no further.
+  const attempts = useRef(0);
+  const mounted = useRef(true);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
+  const cancelRef = useRef(() => {});
 
   useEffect(() => {
     if (!desktop) return;
@@ -175,10 +187,10 @@ export function PrintDialog({
 
   useEffect(() => {
     const onKeyDown = (event: globalThis.KeyboardEvent) => {
-      if (event.key !== "Escape" || busyRef.current) return;
+      if (event.key !== "Escape" || (busyRef.current && !preparingRef.current)) return;
       event.preventDefault();
       event.stopPropagation();
-      onCancelRef.current();
+      cancelRef.current();
     };
     window.addEventListener("keydown", onKeyDown, true);
     return () => window.removeEventListener("keydown", onKeyDown, true);
@@ -199,8 +211,21 @@ export function PrintDialog({
     setError("");
   };
 
+  // Nothing has gone to the host while the document is still being prepared.
   const cancel = () => {
-    if (!busyRef.current) onCancel();
+    if (busyRef.current && !preparingRef.current) return;
+    if (preparingRef.current) {
+      attempts.current += 1;
+      setPreparingNow(false);
+      setBusyNow(false);
+    }
+    onCancel();
+  };
+  cancelRef.current = cancel;
+
+  const setPreparingNow = (value: boolean) => {
+    preparingRef.current = value;
+    setPreparing(value);
   };
 
   const browserPrint = () => {
@@ -218,11 +243,16 @@ export function PrintDialog({
       return;
     }
     const job = buildPrintJob({ ...options, pages });
+    const attempt = ++attempts.current;
     setBusyNow(true);
     setError("");
     onPrint(job);
-    const drawing = drawingsSettled();
-    if (drawing) await drawing;
+    const ready = paperReady(() => setPreparingNow(true));
+    if (ready) {
+      await ready;
+      if (!mounted.current || attempt !== attempts.current) return;
+      setPreparingNow(false);
+    }
     if (!desktop) {
       browserPrint();
       return;
@@ -520,16 +550,21 @@ export function PrintDialog({
               {error}
             </p>
           )}
+          {preparing && (
+            <p className="print-note" data-testid="print-preparing" role="status">
+              {PREPARING_TEXT}
+            </p>
+          )}
           <p className="print-note" data-testid="print-note">
             {printNote(desktop, mac)}
           </p>
 
           <div className="modal-actions">
-            <button type="button" className="button" data-testid="print-cancel" disabled={busy} onClick={cancel}>
+            <button type="button" className="button" data-testid="print-cancel" disabled={busy && !preparing} onClick={cancel}>
               Cancel
             </button>
             <button type="submit" className="button primary" data-testid="print-confirm" disabled={busy}>
-              {busy ? "Printing…" : "Print"}
+              {preparing ? "Preparing…" : busy ? "Printing…" : "Print"}
             </button>
           </div>
         </form>

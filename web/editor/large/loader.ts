@@ -117,6 +117,16 @@ function withHeadingIds(ctx: Ctx, piece: Node): Node {
   return named ? piece.copy(Fragment.from(blocks)) : piece;
 }
 
+// The documents whose pieces are still arriving, each as the promise of its last piece being
+// in (or of its loader being cancelled): what goes to paper waits for them.
+const arriving = new Set<Promise<void>>();
+
+/** Null when every document's pieces are in the editor; else when they will be. */
+export function arrivalsSettled(): Promise<void> | null {
+  if (arriving.size === 0) return null;
+  return Promise.all(arriving).then(() => arrivalsSettled() ?? undefined);
+}
+
 export class DocumentLoader {
   private next = 0;
   private inserted = 0;
@@ -140,6 +150,7 @@ export class DocumentLoader {
   private waiting = false;
   private unreadCache: { from: number; piece: Piece | null } | null = null;
   private readonly done: () => void;
+  private arrived: (() => void) | null = null;
 
   /** `done` runs once, after the last piece is in and written (not after `cancel`). */
   constructor(
@@ -153,6 +164,14 @@ export class DocumentLoader {
       return;
     }
     watchKeys(crepe);
+    const arrival = new Promise<void>((resolve) => {
+      this.arrived = () => {
+        this.arrived = null;
+        arriving.delete(arrival);
+        resolve();
+      };
+    });
+    arriving.add(arrival);
     this.schedule();
   }
 
@@ -188,6 +207,7 @@ export class DocumentLoader {
     if (this.timer !== null) clearTimeout(this.timer);
     this.timer = null;
     this.reader?.stop();
+    this.arrived?.();
   }
 
   private schedule(): void {
@@ -351,6 +371,7 @@ export class DocumentLoader {
       const first = doc.resolve(at).index(0);
       this.unwritten = { from: this.unwritten?.from ?? first, to: first + nodes.length };
       view.dispatch(tr);
+      if (last) this.arrived?.();
     });
     // A step put off by a composition inserted nothing, so it says nothing of the cost.
     if (bytes > 0 && this.parsedBytes === 0) {
