@@ -6,6 +6,19 @@ import { PrintDialog, type PrintDialogProps } from "./PrintDialog";
 const shell = vi.hoisted(() => ({ invoke: vi.fn(), isDesktop: vi.fn(() => false) }));
 vi.mock("../shell", () => shell);
 
+// A long document still arriving, when a test sets `pending`; otherwise the real readiness.
+const paper = vi.hoisted(() => ({ pending: null as Promise<void> | null }));
+vi.mock("./paperReady", async (importOriginal) => {
+  const real = await importOriginal<typeof import("./paperReady")>();
+  return {
+    paperReady: (arriving?: () => void) => {
+      if (!paper.pending) return real.paperReady(arriving);
+      arriving?.();
+      return paper.pending;
+    },
+  };
+});
+
 interface Deferred {
   promise: Promise<unknown>;
   resolve: (value: unknown) => void;
@@ -57,6 +70,7 @@ const submit = () => fireEvent.submit(byTestId("print-confirm").closest("form")!
 const printDocumentCalls = () => shell.invoke.mock.calls.filter(([name]) => name === "print_document");
 
 beforeEach(() => {
+  paper.pending = null;
   calls.length = 0;
   shell.invoke.mockReset();
   printSpy = vi.fn(() => calls.push("window.print"));
@@ -347,6 +361,50 @@ describe("busy", () => {
     expect(byTestId("print-confirm").textContent).toBe("Print");
     expect(byTestId<HTMLButtonElement>("print-cancel").disabled).toBe(false);
     expect(props.onFinished).not.toHaveBeenCalled();
+  });
+});
+
+describe("a document still arriving", () => {
+  it.each([true, false])("desktop %s: says it is preparing, and prints once the document is all in", async (desktop) => {
+    const arrival = deferred();
+    paper.pending = arrival.promise.then(() => undefined);
+    hostAnswers(Promise.resolve([{ name: "Laser", default: true }]));
+    open({ desktop });
+    await waitFor(() => expect(printerSelect().disabled).toBe(false));
+    submit();
+
+    expect(byTestId("print-confirm").textContent).toBe("Preparing…");
+    expect(screen.getByRole("status").textContent).toBe("The rest of the document is still opening. It prints once it is all in.");
+    expect(byTestId<HTMLButtonElement>("print-cancel").disabled).toBe(false);
+    submit();
+    expect(printDocumentCalls()).toHaveLength(0);
+    expect(calls).toEqual(["print"]);
+
+    await act(async () => arrival.resolve(null));
+    await waitFor(() => expect(calls).toEqual(["print", "finished", ...(desktop ? [] : ["window.print"])]));
+    expect(printDocumentCalls()).toHaveLength(desktop ? 1 : 0);
+    expect(screen.queryByRole("status")).toBeNull();
+  });
+
+  it.each<[string, (container: HTMLElement) => void]>([
+    ["Cancel", () => fireEvent.click(byTestId("print-cancel"))],
+    ["Escape", () => fireEvent.keyDown(window, { key: "Escape" })],
+    ["a press on the backdrop", (container) => fireEvent.mouseDown(container.querySelector(".print-backdrop")!)],
+  ])("%s while preparing closes the dialog, and nothing prints when the document is in", async (_name, leave) => {
+    const arrival = deferred();
+    paper.pending = arrival.promise.then(() => undefined);
+    hostAnswers(Promise.resolve([{ name: "Laser", default: true }]));
+    const { props, view } = open();
+    await waitFor(() => expect(printerSelect().disabled).toBe(false));
+    submit();
+    leave(view.container);
+    expect(props.onCancel).toHaveBeenCalledTimes(1);
+
+    await act(async () => arrival.resolve(null));
+    expect(printDocumentCalls()).toHaveLength(0);
+    expect(printSpy).not.toHaveBeenCalled();
+    expect(props.onFinished).not.toHaveBeenCalled();
+    expect(byTestId("print-confirm").textContent).toBe("Print");
   });
 });
 
