@@ -4,6 +4,7 @@ import path from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { startBrowser, type BrowserHarness } from "../support/browser";
+import { arrivedScript, longDocument, readPaper } from "../support/longDocument";
 import { MM, openDialog, pageText, readPdf, RECORD_PRINT, renderPage, seedSession, tempDir, type PdfFacts } from "./printSupport";
 
 let h: BrowserHarness;
@@ -165,4 +166,18 @@ describe("the printed document", () => {
     expect(opening.xMin).toBeLessThan(margin + 1.5);
     renderPage(file, 1, 72, LOOK && path.join(LOOK, "printed-light-legal"));
   });
+
+  it("prints a long document whole when Print is pressed while its pieces are still arriving", async () => {
+    const { markdown, marks } = longDocument();
+    // The browser's print is called only once the last piece is in.
+    const recordArrival = `window.print = () => { window.__arrivedAtPrint = ${arrivedScript(marks)}; };`;
+    const page = await h.openApp({ initScript: seedSession([{ markdown }]) + recordArrival });
+    await page.waitForSelector(".ProseMirror");
+    await openDialog(page);
+    expect(await page.evaluate(`!${arrivedScript(marks)}`)).toBe(true);
+    await page.getByTestId("print-confirm").click();
+    await page.getByTestId("print-dialog").waitFor({ state: "detached", timeout: 120_000 });
+    expect(await page.evaluate("window.__arrivedAtPrint")).toBe(true);
+    expect(readPaper(await printToPdf(page, "long"), marks)).toEqual({ missing: [], blankPages: 0 });
+  }, 240_000);
 });

@@ -1,48 +1,14 @@
 // A long document printed from the real window: from 500 top-level blocks the window keeps
 // the blocks far from the screen as stand-ins out of the page, and everything must be on paper
 // all the same. Prints through the dialog into the private CUPS server (scripts/test.sh).
-import { execFileSync } from "node:child_process";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { DesktopApp } from "../support/desktop";
+import { arrivedScript, longDocument, readPaper } from "../support/longDocument";
 import { chooseAndPrint, haveCups, jobs, nextJob, openDialog, openWindow } from "../support/printDesktop";
-
-/** About 1 MB: numbered paragraphs, with a heading and a code block now and then. */
-function longDocument(): { markdown: string; marks: string[] } {
-  const parts: string[] = [];
-  const marks: string[] = [];
-  for (let n = 1; parts.join("\n\n").length < 1_000_000 || n <= 600; n += 1) {
-    const mark = `M${String(n).padStart(5, "0")}`;
-    marks.push(mark);
-    if (n % 100 === 0) parts.push(`## Part ${mark}`);
-    else if (n % 50 === 0) parts.push("```\ncode " + mark + "\n```");
-    else parts.push(`${mark} is a paragraph of the long document, with enough words to wrap over a line or two on paper, and then some more words.`);
-  }
-  return { markdown: parts.join("\n\n") + "\n", marks };
-}
 
 // The editor's views of its top-level blocks (stand-ins included, which are not in the page).
 const BLOCKS = `(document.querySelector(".ProseMirror")?.pmViewDesc?.children ?? [])`;
 const UNBUILT = `${BLOCKS}.filter((v) => v.dom.classList?.contains("lumora-unbuilt-block")).length`;
-
-/** Page script: whether the editor holds the document's last mark (the pieces arrive in order). */
-function hasArrived(marks: string[]): string {
-  return `(() => {
-    const doc = document.querySelector(".ProseMirror")?.pmViewDesc?.node;
-    for (let i = (doc?.childCount ?? 0) - 1; i >= 0; i--) {
-      const text = doc.child(i).textContent;
-      if (text.trim() !== "") return text.includes(${JSON.stringify(marks[marks.length - 1])});
-    }
-    return false;
-  })()`;
-}
-
-/** The marks missing from the job's text, and its pages without any. */
-function readPaper(file: string, marks: string[]): { missing: string[]; blankPages: number } {
-  const text = execFileSync("pdftotext", ["-raw", file, "-"], { encoding: "utf8", maxBuffer: 64 << 20 });
-  const printed = new Set(text.match(/M\d{5}/g));
-  const pages = text.split("\f").slice(0, -1);
-  return { missing: marks.filter((mark) => !printed.has(mark)), blankPages: pages.filter((page) => !/M\d{5}/.test(page)).length };
-}
 
 describe.skipIf(!haveCups)("a long document on paper", () => {
   let app: DesktopApp;
@@ -66,7 +32,7 @@ describe.skipIf(!haveCups)("a long document on paper", () => {
       new MutationObserver(() => {
         if (document.querySelector("[data-testid=print-preparing]")) window.__preparingShown = true;
       }).observe(document.body, { childList: true, subtree: true });
-      return !${hasArrived(marks)};`);
+      return !${arrivedScript(marks)};`);
     expect(arriving).toBe(true);
     await chooseAndPrint(app, { "print-printer": "Lumora_Office", "print-paper": "a4" });
     const file = await nextJob(before, 300_000);
@@ -77,7 +43,7 @@ describe.skipIf(!haveCups)("a long document on paper", () => {
 
   it("prints every block, with none of the stand-ins left blank", async () => {
     // Every block in and the window back to keeping far blocks as stand-ins.
-    await app.waitFor(`return ${hasArrived(marks)} && ${UNBUILT} > 0;`, 180_000);
+    await app.waitFor(`return ${arrivedScript(marks)} && ${UNBUILT} > 0;`, 180_000);
     const before = jobs();
     await openDialog(app);
     await chooseAndPrint(app, { "print-printer": "Lumora_Office", "print-paper": "a4" });
