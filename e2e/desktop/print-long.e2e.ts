@@ -23,21 +23,15 @@ describe.skipIf(!haveCups)("a long document on paper", () => {
   });
 
   // A user may press Print at any moment after the first screen shows, on a busy machine long
-  // before the last piece is in: the dialog says it is preparing and waits for the rest.
+  // before the last piece is in: the dialog stays busy until the rest is in.
   it("prints the whole document when Print is pressed while its pieces are still arriving", async () => {
     const before = jobs();
     await openDialog(app);
-    const arriving = await app.evaluate<boolean>(`
-      window.__preparingShown = false;
-      new MutationObserver(() => {
-        if (document.querySelector("[data-testid=print-preparing]")) window.__preparingShown = true;
-      }).observe(document.body, { childList: true, subtree: true });
-      return !${arrivedScript(marks)};`);
+    const arriving = await app.evaluate<boolean>(`return !${arrivedScript(marks)};`);
     expect(arriving).toBe(true);
     await chooseAndPrint(app, { "print-printer": "Lumora_Office", "print-paper": "a4" });
     const file = await nextJob(before, 300_000);
     expect(readPaper(file, marks)).toEqual({ missing: [], blankPages: 0 });
-    expect(await app.evaluate<boolean>("return window.__preparingShown")).toBe(true);
     await app.waitFor("return !document.querySelector('[data-testid=print-dialog]')", 60_000);
   }, 420_000);
 

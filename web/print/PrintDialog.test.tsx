@@ -11,11 +11,7 @@ const paper = vi.hoisted(() => ({ pending: null as Promise<void> | null }));
 vi.mock("./paperReady", async (importOriginal) => {
   const real = await importOriginal<typeof import("./paperReady")>();
   return {
-    paperReady: (arriving?: () => void) => {
-      if (!paper.pending) return real.paperReady(arriving);
-      arriving?.();
-      return paper.pending;
-    },
+    paperReady: () => paper.pending ?? real.paperReady(),
   };
 });
 
@@ -365,46 +361,28 @@ describe("busy", () => {
 });
 
 describe("a document still arriving", () => {
-  it.each([true, false])("desktop %s: says it is preparing, and prints once the document is all in", async (desktop) => {
+  // Nothing reaches the host or the browser's print before the rest is in; the dialog is busy
+  // meanwhile, as for any print, and cannot be left.
+  it.each([true, false])("desktop %s: stays busy, and prints once the document is all in", async (desktop) => {
     const arrival = deferred();
     paper.pending = arrival.promise.then(() => undefined);
     hostAnswers(Promise.resolve([{ name: "Laser", default: true }]));
-    open({ desktop });
+    const { props, view } = open({ desktop });
     await waitFor(() => expect(printerSelect().disabled).toBe(false));
     submit();
 
-    expect(byTestId("print-confirm").textContent).toBe("Preparing…");
-    expect(screen.getByRole("status").textContent).toBe("The rest of the document is still opening. It prints once it is all in.");
-    expect(byTestId<HTMLButtonElement>("print-cancel").disabled).toBe(false);
+    expect(byTestId("print-confirm").textContent).toBe("Printing…");
+    expect(byTestId<HTMLButtonElement>("print-cancel").disabled).toBe(true);
+    fireEvent.keyDown(window, { key: "Escape" });
+    fireEvent.mouseDown(view.container.querySelector(".print-backdrop")!);
     submit();
+    expect(props.onCancel).not.toHaveBeenCalled();
     expect(printDocumentCalls()).toHaveLength(0);
     expect(calls).toEqual(["print"]);
 
     await act(async () => arrival.resolve(null));
     await waitFor(() => expect(calls).toEqual(["print", "finished", ...(desktop ? [] : ["window.print"])]));
     expect(printDocumentCalls()).toHaveLength(desktop ? 1 : 0);
-    expect(screen.queryByRole("status")).toBeNull();
-  });
-
-  it.each<[string, (container: HTMLElement) => void]>([
-    ["Cancel", () => fireEvent.click(byTestId("print-cancel"))],
-    ["Escape", () => fireEvent.keyDown(window, { key: "Escape" })],
-    ["a press on the backdrop", (container) => fireEvent.mouseDown(container.querySelector(".print-backdrop")!)],
-  ])("%s while preparing closes the dialog, and nothing prints when the document is in", async (_name, leave) => {
-    const arrival = deferred();
-    paper.pending = arrival.promise.then(() => undefined);
-    hostAnswers(Promise.resolve([{ name: "Laser", default: true }]));
-    const { props, view } = open();
-    await waitFor(() => expect(printerSelect().disabled).toBe(false));
-    submit();
-    leave(view.container);
-    expect(props.onCancel).toHaveBeenCalledTimes(1);
-
-    await act(async () => arrival.resolve(null));
-    expect(printDocumentCalls()).toHaveLength(0);
-    expect(printSpy).not.toHaveBeenCalled();
-    expect(props.onFinished).not.toHaveBeenCalled();
-    expect(byTestId("print-confirm").textContent).toBe("Print");
   });
 });
 

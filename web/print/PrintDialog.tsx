@@ -45,7 +45,6 @@ const LIST_ERROR_TAIL = " The default printer is still available.";
 const NOTE_DESKTOP = "Page numbers print at the bottom right. The date, title, and address are left off.";
 const NOTE_MAC =
   "The Mac print dialog opens next with these choices. Color or black and white is chosen there. A Mac prints without the page number, date, title, and address.";
-const PREPARING_TEXT = "The rest of the document is still opening. It prints once it is all in.";
 const NOTE_BROWSER_TAIL = " The next dialog chooses the printer and copies.";
 
 interface Choice {
@@ -131,24 +130,13 @@ export function PrintDialog({
   const [listError, setListError] = useState("");
   const [error, setError] = useState("");
   const [busy, setBusy] = useState(false);
-  // Waiting for the rest of a long document to arrive before anything is laid out.
-  const [preparing, setPreparing] = useState(false);
 
   const headingId = useId();
   const dialogRef = useRef<HTMLDivElement>(null);
   // Read by handlers that must see the state of this very moment.
   const busyRef = useRef(false);
-  const preparingRef = useRef(false);
-  // Counts the prints asked for and the cancels: a print whose wait outlived it goes no further.
-  const attempts = useRef(0);
-  const mounted = useRef(true);
-  useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-    };
-  }, []);
-  const cancelRef = useRef(() => {});
+  const onCancelRef = useRef(onCancel);
+  onCancelRef.current = onCancel;
 
   useEffect(() => {
     if (!desktop) return;
@@ -187,10 +175,10 @@ export function PrintDialog({
 
   useEffect(() => {
     const onKeyDown = (event: globalThis.KeyboardEvent) => {
-      if (event.key !== "Escape" || (busyRef.current && !preparingRef.current)) return;
+      if (event.key !== "Escape" || busyRef.current) return;
       event.preventDefault();
       event.stopPropagation();
-      cancelRef.current();
+      onCancelRef.current();
     };
     window.addEventListener("keydown", onKeyDown, true);
     return () => window.removeEventListener("keydown", onKeyDown, true);
@@ -211,21 +199,8 @@ export function PrintDialog({
     setError("");
   };
 
-  // Nothing has gone to the host while the document is still being prepared.
   const cancel = () => {
-    if (busyRef.current && !preparingRef.current) return;
-    if (preparingRef.current) {
-      attempts.current += 1;
-      setPreparingNow(false);
-      setBusyNow(false);
-    }
-    onCancel();
-  };
-  cancelRef.current = cancel;
-
-  const setPreparingNow = (value: boolean) => {
-    preparingRef.current = value;
-    setPreparing(value);
+    if (!busyRef.current) onCancel();
   };
 
   const browserPrint = () => {
@@ -243,16 +218,12 @@ export function PrintDialog({
       return;
     }
     const job = buildPrintJob({ ...options, pages });
-    const attempt = ++attempts.current;
     setBusyNow(true);
     setError("");
     onPrint(job);
-    const ready = paperReady(() => setPreparingNow(true));
-    if (ready) {
-      await ready;
-      if (!mounted.current || attempt !== attempts.current) return;
-      setPreparingNow(false);
-    }
+    // Busy ("Printing…") through the wait: the rest of a long document still arriving, drawings.
+    const ready = paperReady();
+    if (ready) await ready;
     if (!desktop) {
       browserPrint();
       return;
@@ -550,21 +521,16 @@ export function PrintDialog({
               {error}
             </p>
           )}
-          {preparing && (
-            <p className="print-note" data-testid="print-preparing" role="status">
-              {PREPARING_TEXT}
-            </p>
-          )}
           <p className="print-note" data-testid="print-note">
             {printNote(desktop, mac)}
           </p>
 
           <div className="modal-actions">
-            <button type="button" className="button" data-testid="print-cancel" disabled={busy && !preparing} onClick={cancel}>
+            <button type="button" className="button" data-testid="print-cancel" disabled={busy} onClick={cancel}>
               Cancel
             </button>
             <button type="submit" className="button primary" data-testid="print-confirm" disabled={busy}>
-              {preparing ? "Preparing…" : busy ? "Printing…" : "Print"}
+              {busy ? "Printing…" : "Print"}
             </button>
           </div>
         </form>

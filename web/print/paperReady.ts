@@ -4,10 +4,9 @@
 import { drawingsSettled } from "../editor/drawn";
 import { arrivalsSettled } from "../editor/large/loader";
 
-/** Null when the document is ready for paper; else a promise of when it is (`arriving` runs first when its pieces are still to come). */
-export function paperReady(arriving?: () => void): Promise<void> | null {
+/** Null when the document is ready for paper; else a promise of when it is. */
+export function paperReady(): Promise<void> | null {
   const arrival = arrivalsSettled();
   if (arrival === null) return drawingsSettled();
-  arriving?.();
   return arrival.then(() => drawingsSettled() ?? undefined);
 }
