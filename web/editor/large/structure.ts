@@ -3,7 +3,7 @@
 // every node of the document after every change (twice per keystroke), which alone took tens
 // of milliseconds per keystroke in a long document.
 import type { Ctx, MilkdownPlugin } from "@milkdown/kit/ctx";
-import type { Editor } from "@milkdown/kit/core";
+import { editorStateOptionsCtx, type Editor } from "@milkdown/kit/core";
 import {
   bulletListSchema,
   headingIdGenerator,
@@ -15,7 +15,7 @@ import {
 } from "@milkdown/kit/preset/commonmark";
 import { keepTableAlignPlugin } from "@milkdown/kit/preset/gfm";
 import type { Node, NodeType } from "@milkdown/kit/prose/model";
-import { Plugin, PluginKey, type EditorState, type Transaction } from "@milkdown/kit/prose/state";
+import { EditorState, Plugin, PluginKey, type Transaction } from "@milkdown/kit/prose/state";
 import type { EditorView } from "@milkdown/kit/prose/view";
 import { $prose } from "@milkdown/kit/utils";
 import { changedBlocks, visitBlockStructure, wholeBlocks } from "./changes";
@@ -280,8 +280,24 @@ export const tableAlignment = $prose(
     }),
 );
 
+// The document the editor starts with, its headings named. Named by the heading pass as the view
+// is built instead, they took a change of the view inside its creation, which built with it the
+// tool views that otherwise wait for the first frame: a third of the editor's creation.
+function withNamedHeadings(ctx: Ctx, doc: Node): Node {
+  const heading = headingSchema.type(ctx);
+  const headings = collectHeadings(doc, 0, doc.content.size, heading, ctx.get(headingIdGenerator.key));
+  if (headings.length === 0) return doc;
+  return fixHeadingIds(EditorState.create({ doc }), headings)?.doc ?? doc;
+}
+
 /** Puts these passes in place of the kit's own; call before the editor is created. */
 export function useStructurePasses(editor: Editor): void {
   void editor.remove([syncListOrderPlugin, syncHeadingIdPlugin, keepTableAlignPlugin]);
   editor.use([listOrder, headingIds, tableAlignment] as MilkdownPlugin[]);
+  editor.config((ctx) => {
+    ctx.update(editorStateOptionsCtx, (override) => (options) => {
+      const result = override(options);
+      return result.doc ? { ...result, doc: withNamedHeadings(ctx, result.doc) } : result;
+    });
+  });
 }
