@@ -4,6 +4,7 @@ import { fileURLToPath } from "node:url";
 import { kitPatches } from "./vite-plugins/kitPatches.ts";
 import { workerBuilds } from "./vite-plugins/workerBuilds.ts";
 import { onDemand } from "./vite-plugins/onDemand.ts";
+import { startPreload } from "./vite-plugins/startPreload.ts";
 
 // The desktop host hands each file to the web view in small pieces, one turn of its loop each,
 // so one large file arrives several times slower than the same bytes in a few files fetched
@@ -23,7 +24,7 @@ const START_LIBRARIES: Record<string, RegExp> = {
 export default defineConfig({
   root: fileURLToPath(new URL("./web", import.meta.url)),
   base: "/",
-  plugins: [onDemand(), kitPatches(), react()],
+  plugins: [onDemand(), kitPatches(), react(), startPreload()],
   worker: { plugins: () => [workerBuilds()] },
   build: {
     outDir: fileURLToPath(new URL("./dist", import.meta.url)),

@@ -39,21 +39,26 @@ export interface ChunkFacts {
 
 const unix = (id: string) => id.replace(/\\/g, "/");
 
-/** The chunks loaded at start (those of the start modules and everything they import statically),
- *  each with the kept-for-later packages it holds; empty when there are none. */
+/** The file names of the chunks loaded at start: those of the start modules and everything they
+ *  import statically, each once, a chunk before the chunks it imports. */
+export function startChunks(chunks: readonly ChunkFacts[]): string[] {
+  const byName = new Map(chunks.map((c) => [c.fileName, c]));
+  const seen: string[] = [];
+  const visit = (name: string) => {
+    if (seen.includes(name) || !byName.has(name)) return;
+    seen.push(name);
+    for (const next of byName.get(name)!.imports) visit(next);
+  };
+  for (const c of chunks) if (c.moduleIds.some((id) => START_MODULES.some((m) => unix(id).endsWith(m)))) visit(c.fileName);
+  return seen;
+}
+
+/** The chunks loaded at start, each with the kept-for-later packages it holds; empty when there
+ *  are none. */
 export function startChunkViolations(chunks: readonly ChunkFacts[]): { chunk: string; packages: string[] }[] {
   const byName = new Map(chunks.map((c) => [c.fileName, c]));
-  const start = chunks.filter((c) => c.moduleIds.some((id) => START_MODULES.some((m) => unix(id).endsWith(m))));
-  const seen = new Set<string>();
-  const queue = start.map((c) => c.fileName);
-  while (queue.length > 0) {
-    const name = queue.pop()!;
-    if (seen.has(name)) continue;
-    seen.add(name);
-    for (const next of byName.get(name)?.imports ?? []) queue.push(next);
-  }
   const violations: { chunk: string; packages: string[] }[] = [];
-  for (const name of seen) {
+  for (const name of startChunks(chunks)) {
     const ids = (byName.get(name)?.moduleIds ?? []).map(unix);
     const packages = LATER_PACKAGES.filter((p) => ids.some((id) => id.includes(`/node_modules/${p}/`)));
     if (packages.length > 0) violations.push({ chunk: name, packages });

@@ -219,7 +219,7 @@ row("PSS at idle, host", (r) => r.pss.host, mb, diff("MB", 0));
 row("PSS at idle, other helpers", (r) => r.pss.other, mb, diff("MB", 0));
 console.log(`  lumora's page loaded (load finished):   ${ms(of("lumora", (r) => r.loaded))}`);
 console.log(`  lumora's window created (before its page starts loading): ${ms(of("lumora", (r) => r.created))}`);
-console.log("  (the page shows the window from its reveal script; its script bundle runs between the reveal's calls)");
+console.log("  (the page shows the window from its reveal script; the application starts once it is shown, its files requested meanwhile)");
 const serve = spawnSync(join(build, "lumora_bench_serve"), { encoding: "utf8" });
 process.stdout.write("  " + serve.stdout);
 xvfb?.kill();

@@ -58,6 +58,11 @@ describe("built page", () => {
         return el.tagName.toLowerCase();
       });
     }, html);
+    // After the fixed part: the application's chunks and their style sheets, requested while the
+    // window is revealed (only fetched here; the application's import applies them).
+    const preloads = head.splice(10);
+    expect(preloads.length).toBeGreaterThan(0);
+    expect(preloads.filter((p) => p !== "modulepreload anonymous assets" && p !== "preload anonymous assets")).toEqual([]);
     expect(head).toEqual([
       "meta",
       "meta Content-Security-Policy",
