@@ -219,16 +219,24 @@ describe.each([
     expect(caretOnScreen).toBe(true);
   });
 
-  it("builds the blocks around a caret put far away in the same update, with the screen there", async () => {
+  it("builds the screen around a caret put far away in the same update, and the screens around it after", async () => {
     const middle = Math.floor((await page.evaluate(() => window.largeTest.blocks())) / 2);
+    const built = (index: number, offsets: number[]) =>
+      page.evaluate(
+        ([i, ds]) => {
+          const children = document.querySelector(".ProseMirror")!.pmViewDesc!.children.filter((v) => v.node);
+          return ds!.map((d) => {
+            const dom = children[i! + d]!.dom;
+            return dom instanceof HTMLElement && dom.isConnected && !dom.classList.contains("lumora-unbuilt-block");
+          });
+        },
+        [index, offsets] as const,
+      );
     // Looked at before any frame: the window came along with the selection, not after a scroll.
-    const around = await page.evaluate((index) => {
-      window.largeTest.caretInBlock(index);
-      const children = document.querySelector(".ProseMirror")!.pmViewDesc!.children.filter((v) => v.node);
-      const built = (i: number) => children[i]!.dom instanceof HTMLElement && !(children[i]!.dom as HTMLElement).classList.contains("lumora-unbuilt-block");
-      return [-10, -1, 0, 1, 10].map((d) => built(index + d));
-    }, middle);
-    expect(around).toEqual([true, true, true, true, true]);
+    await page.evaluate((index) => window.largeTest.caretInBlock(index), middle);
+    expect(await built(middle, [-5, -1, 0, 1])).toEqual([true, true, true, true]);
+    // Widened once that screen is painted.
+    await expect.poll(() => built(middle, [-20, -5, 0, 1, 8]), { timeout: 10_000 }).toEqual([true, true, true, true, true]);
     await frames(2);
     const caretOnScreen = await page.evaluate(() => {
       const node = window.getSelection()!.focusNode!;

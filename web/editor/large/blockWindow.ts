@@ -252,6 +252,8 @@ class BlockWindow {
   private measureFrame = 0;
   private checkFrame = 0;
   private revealFrame = 0;
+  // Set while a window cut to the screen waits to be widened (see `jumpTo`).
+  private widenPending = false;
   private fitPending = false;
   private held: { element: HTMLElement; top: number; scroll: number } | null = null;
   // Indices of the editor's child elements that are widgets, not blocks (found when needed).
@@ -280,6 +282,7 @@ class BlockWindow {
     cancelAnimationFrame(this.measureFrame);
     cancelAnimationFrame(this.checkFrame);
     cancelAnimationFrame(this.revealFrame);
+    this.widenPending = false;
     this.rules.remove();
     this.sizes.remove();
     delete this.view.dom.dataset.blockWindow;
@@ -353,25 +356,57 @@ class BlockWindow {
   }
 
   /**
-   * Two screens of blocks either way of the selection's head in `state`, by their estimates
-   * (as far as the screen's fitting reaches), when the head lies outside the window; else null.
+   * The blocks within `above` and `below` screens of the selection's head in `state`, by their
+   * estimates, when the head lies outside the window; else null.
    */
-  aroundCaret(state: EditorState): BlockRange | null {
+  aroundCaret(state: EditorState, above = 2, below = 2): BlockRange | null {
     const field = windowKey.getState(state);
     const { doc, selection } = state;
     const index = indexAt(doc, selection.head);
     if (!field?.on || (index >= field.first && index < field.end)) return null;
     const vp = this.viewport();
     const screen = Math.max(200, vp.bottom - vp.top);
-    const around = (direction: 1 | -1) => {
+    const reach = (direction: 1 | -1, screens: number) => {
       let at = index;
-      for (let height = 0; height < 2 * screen && at + direction >= 0 && at + direction < doc.childCount; ) {
+      for (let height = 0; height < screens * screen && at + direction >= 0 && at + direction < doc.childCount; ) {
         at += direction;
         height += this.estimate(doc.child(at));
       }
       return at;
     };
-    return { first: around(-1), end: around(1) + 1 };
+    return { first: reach(-1, above), end: reach(1, below) + 1 };
+  }
+
+  /**
+   * The window for a selection put at `state`'s head far from it: the screen the scroll to it will
+   * show (the head's block at its bottom edge when it lies below, at its top edge when above),
+   * widened to the usual few screens a frame later, once that screen is painted.
+   */
+  jumpTo(state: EditorState, before: WindowField): BlockRange | null {
+    const down = indexAt(state.doc, state.selection.head) >= before.end;
+    const range = this.aroundCaret(state, down ? 1.25 : 0.25, down ? 0.25 : 1.25);
+    if (range) this.widenLater();
+    return range;
+  }
+
+  // In a task after the frame after the next: the engine may hold tasks back behind its frames,
+  // and whatever waits for the screen to be painted must get its turn before the widening.
+  private widenLater(): void {
+    if (this.widenPending) return;
+    this.widenPending = true;
+    const widen = () => {
+      if (!this.widenPending) return;
+      this.widenPending = false;
+      this.fitToScreen(true);
+      this.hold();
+    };
+    requestAnimationFrame(() =>
+      requestAnimationFrame(() => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = widen;
+        channel.port2.postMessage(null);
+      }),
+    );
   }
 
   private move(first: number, end: number): void {
@@ -386,6 +421,7 @@ class BlockWindow {
     const target = event?.target;
     if (target instanceof globalThis.Node && target !== document && !target.contains(this.view.dom)) return;
     this.settle();
+    if (this.widenPending) return;
     this.fitToScreen(false);
     this.hold();
   };
@@ -721,7 +757,7 @@ export const blockWindow = $prose(() => {
       const before = windowKey.getState(old);
       const index = indexAt(state.doc, state.selection.head);
       if (!before?.on || before.shown.some((r) => index >= r.first && index < r.end)) return null;
-      const range = current.aroundCaret(state);
+      const range = current.jumpTo(state, before);
       return range ? moveWindow(state.tr, range).setMeta("addToHistory", false) : null;
     },
     view: (view) => {
