@@ -219,7 +219,7 @@ describe.each([
     expect(caretOnScreen).toBe(true);
   });
 
-  it("builds the screen around a caret put far away in the same update, and the screens around it after", async () => {
+  it("builds the screens around a caret put far away in the same update, with the screen there", async () => {
     const middle = Math.floor((await page.evaluate(() => window.largeTest.blocks())) / 2);
     const built = (index: number, offsets: number[]) =>
       page.evaluate(
@@ -234,9 +234,7 @@ describe.each([
       );
     // Looked at before any frame: the window came along with the selection, not after a scroll.
     await page.evaluate((index) => window.largeTest.caretInBlock(index), middle);
-    expect(await built(middle, [-5, -1, 0, 1])).toEqual([true, true, true, true]);
-    // Widened once that screen is painted.
-    await expect.poll(() => built(middle, [-20, -5, 0, 1, 8]), { timeout: 10_000 }).toEqual([true, true, true, true, true]);
+    expect(await built(middle, [-10, -1, 0, 1, 8])).toEqual([true, true, true, true, true]);
     await frames(2);
     const caretOnScreen = await page.evaluate(() => {
       const node = window.getSelection()!.focusNode!;

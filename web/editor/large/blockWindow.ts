@@ -252,8 +252,6 @@ class BlockWindow {
   private measureFrame = 0;
   private checkFrame = 0;
   private revealFrame = 0;
-  // Set while a window cut to the screen waits to be widened (see `jumpTo`).
-  private widenPending = false;
   private fitPending = false;
   private held: { element: HTMLElement; top: number; scroll: number } | null = null;
   // Indices of the editor's child elements that are widgets, not blocks (found when needed).
@@ -282,7 +280,6 @@ class BlockWindow {
     cancelAnimationFrame(this.measureFrame);
     cancelAnimationFrame(this.checkFrame);
     cancelAnimationFrame(this.revealFrame);
-    this.widenPending = false;
     this.rules.remove();
     this.sizes.remove();
     delete this.view.dom.dataset.blockWindow;
@@ -378,35 +375,14 @@ class BlockWindow {
   }
 
   /**
-   * The window for a selection put at `state`'s head far from it: the screen the scroll to it will
-   * show (the head's block at its bottom edge when it lies below, at its top edge when above),
-   * widened to the usual few screens a frame later, once that screen is painted.
+   * The window for a selection put at `state`'s head far from it: the scroll to it brings the
+   * head's block to the screen's bottom edge when it lies below, to its top edge when above, and
+   * the window reaches more than a screen beyond that screen both ways, so that the scroll does not
+   * move it again.
    */
   jumpTo(state: EditorState, before: WindowField): BlockRange | null {
     const down = indexAt(state.doc, state.selection.head) >= before.end;
-    const range = this.aroundCaret(state, down ? 1.25 : 0.25, down ? 0.25 : 1.25);
-    if (range) this.widenLater();
-    return range;
-  }
-
-  // In a task after the frame after the next: the engine may hold tasks back behind its frames,
-  // and whatever waits for the screen to be painted must get its turn before the widening.
-  private widenLater(): void {
-    if (this.widenPending) return;
-    this.widenPending = true;
-    const widen = () => {
-      if (!this.widenPending) return;
-      this.widenPending = false;
-      this.fitToScreen(true);
-      this.hold();
-    };
-    requestAnimationFrame(() =>
-      requestAnimationFrame(() => {
-        const channel = new MessageChannel();
-        channel.port1.onmessage = widen;
-        channel.port2.postMessage(null);
-      }),
-    );
+    return this.aroundCaret(state, down ? 2.5 : 1.5, down ? 1.5 : 2.5);
   }
 
   private move(first: number, end: number): void {
@@ -421,7 +397,6 @@ class BlockWindow {
     const target = event?.target;
     if (target instanceof globalThis.Node && target !== document && !target.contains(this.view.dom)) return;
     this.settle();
-    if (this.widenPending) return;
     this.fitToScreen(false);
     this.hold();
   };
