@@ -219,6 +219,32 @@ describe.each([
     expect(caretOnScreen).toBe(true);
   });
 
+  it("builds the screens around a caret put far away in the same update, with the screen there", async () => {
+    const middle = Math.floor((await page.evaluate(() => window.largeTest.blocks())) / 2);
+    const built = (index: number, offsets: number[]) =>
+      page.evaluate(
+        ([i, ds]) => {
+          const children = document.querySelector(".ProseMirror")!.pmViewDesc!.children.filter((v) => v.node);
+          return ds!.map((d) => {
+            const dom = children[i! + d]!.dom;
+            return dom instanceof HTMLElement && dom.isConnected && !dom.classList.contains("lumora-unbuilt-block");
+          });
+        },
+        [index, offsets] as const,
+      );
+    // Looked at before any frame: the window came along with the selection, not after a scroll.
+    await page.evaluate((index) => window.largeTest.caretInBlock(index), middle);
+    expect(await built(middle, [-10, -1, 0, 1, 8])).toEqual([true, true, true, true, true]);
+    await frames(2);
+    const caretOnScreen = await page.evaluate(() => {
+      const node = window.getSelection()!.focusNode!;
+      const r = (node instanceof Element ? node : node.parentElement!).getBoundingClientRect();
+      return r.height > 0 && r.bottom > 0 && r.top < window.innerHeight;
+    });
+    expect(caretOnScreen).toBe(true);
+    expect(await blockAtMiddle()).not.toBeNull();
+  });
+
   it("moves to the document's ends with Ctrl+End and Ctrl+Home", async () => {
     await page.evaluate(() => window.largeTest.caretInBlock(5));
     await page.keyboard.press("Control+End");

@@ -345,23 +345,44 @@ class BlockWindow {
     if (!this.field.on || this.revealFrame) return;
     this.revealFrame = requestAnimationFrame(() => {
       this.revealFrame = 0;
-      const field = this.field;
-      const { doc, selection } = this.view.state;
-      const index = indexAt(doc, selection.head);
-      if (!field.on || (index >= field.first && index < field.end)) return;
-      const vp = this.viewport();
-      const screen = Math.max(200, vp.bottom - vp.top);
-      const around = (direction: 1 | -1) => {
-        let at = index;
-        for (let height = 0; height < 2 * screen && at + direction >= 0 && at + direction < doc.childCount; ) {
-          at += direction;
-          height += this.estimate(doc.child(at));
-        }
-        return at;
-      };
-      this.move(around(-1), around(1) + 1);
+      const range = this.aroundCaret(this.view.state);
+      if (!range) return;
+      this.move(range.first, range.end);
       this.view.dispatch(this.view.state.tr.scrollIntoView());
     });
+  }
+
+  /**
+   * The blocks within `above` and `below` screens of the selection's head in `state`, by their
+   * estimates, when the head lies outside the window; else null.
+   */
+  aroundCaret(state: EditorState, above = 2, below = 2): BlockRange | null {
+    const field = windowKey.getState(state);
+    const { doc, selection } = state;
+    const index = indexAt(doc, selection.head);
+    if (!field?.on || (index >= field.first && index < field.end)) return null;
+    const vp = this.viewport();
+    const screen = Math.max(200, vp.bottom - vp.top);
+    const reach = (direction: 1 | -1, screens: number) => {
+      let at = index;
+      for (let height = 0; height < screens * screen && at + direction >= 0 && at + direction < doc.childCount; ) {
+        at += direction;
+        height += this.estimate(doc.child(at));
+      }
+      return at;
+    };
+    return { first: reach(-1, above), end: reach(1, below) + 1 };
+  }
+
+  /**
+   * The window for a selection put at `state`'s head far from it: the scroll to it brings the
+   * head's block to the screen's bottom edge when it lies below, to its top edge when above, and
+   * the window reaches more than a screen beyond that screen both ways, so that the scroll does not
+   * move it again.
+   */
+  jumpTo(state: EditorState, before: WindowField): BlockRange | null {
+    const down = indexAt(state.doc, state.selection.head) >= before.end;
+    return this.aroundCaret(state, down ? 2.5 : 1.5, down ? 1.5 : 2.5);
   }
 
   private move(first: number, end: number): void {
@@ -693,50 +714,66 @@ function scrollerOf(element: HTMLElement): HTMLElement | null {
 
 const windowOf = new WeakMap<EditorView, BlockWindow>();
 
-export const blockWindow = $prose(
-  () =>
-    new Plugin<WindowField>({
-      key: windowKey,
-      state: {
-        init: (_config, state) => nextField(OFF, state, null),
-        apply: (tr, field, _old, state) => (field.on || tr.docChanged ? nextField(field, state, tr) : field),
-      },
-      view: (view) => {
-        const shown = new BlockWindow(view);
-        windowOf.set(view, shown);
-        return {
-          update: (_view, prev) => shown.update(prev),
-          destroy: () => {
-            windowOf.delete(view);
-            shown.destroy();
-          },
-        };
-      },
-      props: {
-        decorations: (state) => windowKey.getState(state)?.decorations ?? null,
-        handleKeyDown(view, event) {
-          const shown = windowOf.get(view);
-          if (!shown || event.isComposing) return false;
-          const { state } = view;
-          const mod = event.ctrlKey || event.metaKey;
-          // The engine's own moves to the document's ends stop at the last displayed block.
-          if (mod && !event.altKey && (event.key === "Home" || event.key === "End")) {
-            const end = event.key === "End" ? Selection.atEnd(state.doc) : Selection.atStart(state.doc);
-            const selection = event.shiftKey ? TextSelection.between(state.selection.$anchor, end.$head) : end;
-            view.dispatch(state.tr.setSelection(selection).scrollIntoView());
-            return true;
-          }
-          const printable = event.key.length === 1 && !mod && !event.altKey;
-          const { from, to, empty } = state.selection;
-          // Typing far from the screen: the window goes to the caret, and the screen with it.
-          if (!/^(Shift|Control|Alt|Meta|CapsLock)$/.test(event.key)) shown.revealCaret();
-          // A selection reaching into hidden blocks is replaced by the editor, not the engine,
-          // which would delete only what it displays.
-          if (printable && !empty && !(shown.shows(indexAt(state.doc, from)) && shown.shows(indexAt(state.doc, Math.max(from, to - 1))))) {
-            view.dispatch(view.state.tr.deleteSelection().scrollIntoView());
-          }
-          return false;
+export const blockWindow = $prose(() => {
+  let current: BlockWindow | null = null;
+  return new Plugin<WindowField>({
+    key: windowKey,
+    state: {
+      init: (_config, state) => nextField(OFF, state, null),
+      apply: (tr, field, _old, state) => (field.on || tr.docChanged ? nextField(field, state, tr) : field),
+    },
+    // A selection put far from the window and scrolled to (a jump, a search) takes the window
+    // with it in the same update: the blocks around it are built once, with the screen already
+    // there, instead of its block alone first and the rest when the scroll reaches the window.
+    // Only for a selection put into a block not displayed: typing, in its block as displayed,
+    // reaches the window in the next frame (see `revealCaret`).
+    appendTransaction: (transactions, old, state) => {
+      if (!current || !transactions.some((tr) => tr.scrolledIntoView && tr.selectionSet) || transactions.some((tr) => tr.docChanged || tr.getMeta(windowKey))) return null;
+      const before = windowKey.getState(old);
+      const index = indexAt(state.doc, state.selection.head);
+      if (!before?.on || before.shown.some((r) => index >= r.first && index < r.end)) return null;
+      const range = current.jumpTo(state, before);
+      return range ? moveWindow(state.tr, range).setMeta("addToHistory", false) : null;
+    },
+    view: (view) => {
+      const shown = new BlockWindow(view);
+      windowOf.set(view, shown);
+      current = shown;
+      return {
+        update: (_view, prev) => shown.update(prev),
+        destroy: () => {
+          windowOf.delete(view);
+          if (current === shown) current = null;
+          shown.destroy();
         },
+      };
+    },
+    props: {
+      decorations: (state) => windowKey.getState(state)?.decorations ?? null,
+      handleKeyDown(view, event) {
+        const shown = windowOf.get(view);
+        if (!shown || event.isComposing) return false;
+        const { state } = view;
+        const mod = event.ctrlKey || event.metaKey;
+        // The engine's own moves to the document's ends stop at the last displayed block.
+        if (mod && !event.altKey && (event.key === "Home" || event.key === "End")) {
+          const end = event.key === "End" ? Selection.atEnd(state.doc) : Selection.atStart(state.doc);
+          const selection = event.shiftKey ? TextSelection.between(state.selection.$anchor, end.$head) : end;
+          view.dispatch(state.tr.setSelection(selection).scrollIntoView());
+          return true;
+        }
+        const printable = event.key.length === 1 && !mod && !event.altKey;
+        const { from, to, empty } = state.selection;
+        // Typing far from the screen: the window goes to the caret, and the screen with it.
+        if (!/^(Shift|Control|Alt|Meta|CapsLock)$/.test(event.key)) shown.revealCaret();
+        // A selection reaching into hidden blocks is replaced by the editor, not the engine,
+        // which would delete only what it displays.
+        if (printable && !empty && !(shown.shows(indexAt(state.doc, from)) && shown.shows(indexAt(state.doc, Math.max(from, to - 1))))) {
+          view.dispatch(view.state.tr.deleteSelection().scrollIntoView());
+        }
+        return false;
       },
-    }),
-);
+    },
+  });
+});
+
