@@ -82,6 +82,14 @@ const unbuilt = () =>
     () => document.querySelector(".ProseMirror")!.pmViewDesc!.children.filter((v) => v.dom instanceof HTMLElement && v.dom.classList.contains("lumora-unbuilt-block")).length,
   );
 
+/** Whether the element holding the caret is laid out and inside the screen. */
+const caretOnScreen = () =>
+  page.evaluate(() => {
+    const node = window.getSelection()!.focusNode!;
+    const r = (node instanceof Element ? node : node.parentElement!).getBoundingClientRect();
+    return r.height > 0 && r.bottom > 0 && r.top < window.innerHeight;
+  });
+
 /**
  * The displayed top-level block at the middle of the screen (or just below it, past a margin),
  * by its index among the editor's children, with its top; null when a spacer fills the middle.
@@ -211,12 +219,7 @@ describe.each([
     expect(await page.evaluate(() => window.largeTest.markdown())).toContain("Zq");
     // The screen went back to the caret.
     await frames(2);
-    const caretOnScreen = await page.evaluate(() => {
-      const node = window.getSelection()!.focusNode!;
-      const r = (node instanceof Element ? node : node.parentElement!).getBoundingClientRect();
-      return r.height > 0 && r.bottom > 0 && r.top < window.innerHeight;
-    });
-    expect(caretOnScreen).toBe(true);
+    expect(await caretOnScreen()).toBe(true);
   });
 
   it("builds the screens around a caret put far away in the same update, with the screen there", async () => {
@@ -236,12 +239,7 @@ describe.each([
     await page.evaluate((index) => window.largeTest.caretInBlock(index), middle);
     expect(await built(middle, [-10, -1, 0, 1, 8])).toEqual([true, true, true, true, true]);
     await frames(2);
-    const caretOnScreen = await page.evaluate(() => {
-      const node = window.getSelection()!.focusNode!;
-      const r = (node instanceof Element ? node : node.parentElement!).getBoundingClientRect();
-      return r.height > 0 && r.bottom > 0 && r.top < window.innerHeight;
-    });
-    expect(caretOnScreen).toBe(true);
+    expect(await caretOnScreen()).toBe(true);
     expect(await blockAtMiddle()).not.toBeNull();
   });
 
