@@ -7,12 +7,15 @@ import { execFileSync } from "node:child_process";
 export function longDocument(): { markdown: string; marks: string[] } {
   const parts: string[] = [];
   const marks: string[] = [];
-  for (let n = 1; parts.join("\n\n").length < 1_000_000 || n <= 600; n += 1) {
+  // The length of the parts joined by blank lines, kept as they are added.
+  let length = 0;
+  for (let n = 1; length < 1_000_000 || n <= 600; n += 1) {
     const mark = `M${String(n).padStart(5, "0")}`;
     marks.push(mark);
     if (n % 100 === 0) parts.push(`## Part ${mark}`);
     else if (n % 50 === 0) parts.push("```\ncode " + mark + "\n```");
     else parts.push(`${mark} is a paragraph of the long document, with enough words to wrap over a line or two on paper, and then some more words.`);
+    length += (parts.length > 1 ? 2 : 0) + parts[parts.length - 1]!.length;
   }
   return { markdown: parts.join("\n\n") + "\n", marks };
 }
