@@ -390,6 +390,18 @@ describe("a long text typed back to its saved text", () => {
     expect(api().state.confirm).toBeNull();
     expect(api().state.tabs.some((tab) => tab.id === id)).toBe(false);
   });
+
+  it("is not unsaved, not even for a moment, when the editor writes an opened long text its own way", () => {
+    vi.useFakeTimers();
+    const { api } = mountStore();
+    const opened = "word  ".repeat(40_000);
+    act(() => api().openDocument({ path: "/n/long.md", token: null, markdown: opened }));
+    const id = api().active!.id;
+    act(() => api().adoptNormalized(id, "word ".repeat(40_000)));
+    expect(api().active).toMatchObject({ markdown: "word ".repeat(40_000), savedMarkdown: "word ".repeat(40_000) });
+    expect(document.title).toBe("long \u2014 Lumora");
+    expect(api().requestQuit()).toBe(false);
+  });
 });
 
 describe("a session that local storage refuses", () => {

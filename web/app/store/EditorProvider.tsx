@@ -228,8 +228,7 @@ function makeCommands(x: Internals): EditorCommands {
     adoptNormalized(id, markdown) {
       const tab = find(id);
       if (!tab || tab.markdown === markdown) return;
-      if (!isDirty(tab)) x.dispatch({ type: "mark-saved", id, path: tab.path, token: tab.token, markdown });
-      x.dispatch({ type: "update-markdown", id, markdown });
+      x.dispatch(isDirty(tab) ? { type: "update-markdown", id, markdown } : { type: "adopt-clean", id, markdown });
     },
     toggleMode() {
       const tab = activeTab(latest());

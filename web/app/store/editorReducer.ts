@@ -40,6 +40,8 @@ export type EditorAction =
   | { type: "update-markdown"; id: string; markdown: string }
   | { type: "set-mode"; id: string; mode: EditorMode }
   | { type: "mark-saved"; id: string; path: string | null; token: string | null; markdown: string }
+  /** An unchanged tab takes the editor's own writing of its text as both its text and its saved one. */
+  | { type: "adopt-clean"; id: string; markdown: string }
   | { type: "close-tab"; id: string }
   | { type: "set-theme"; theme: ThemePreference }
   | { type: "cycle-tab"; direction: 1 | -1 }
@@ -163,6 +165,9 @@ export function editorReducer(state: EditorState, action: EditorAction): EditorS
         token: action.token,
         savedMarkdown: action.markdown,
       }));
+    case "adopt-clean":
+      // One string for both, so that nothing needs comparing to know the tab is unchanged.
+      return replaceTab(state, action.id, (tab) => ({ ...tab, markdown: action.markdown, savedMarkdown: action.markdown }));
     case "close-tab": {
       const at = state.tabs.findIndex((tab) => tab.id === action.id);
       if (at < 0) return state;
