@@ -29,6 +29,11 @@ it("marks the first key unsaved, counts the saved text's words, and takes the ma
   app = await launchDesktop();
   await app.waitForShown();
   await app.waitFor(`return document.querySelector(".tab[aria-selected=true]") !== null`);
+  // Every title the window gets while the file opens and arrives, to see that none marks it unsaved.
+  await app.evaluate(`
+    window.__titles = [];
+    new MutationObserver(() => window.__titles.push(document.title)).observe(document.head, { subtree: true, childList: true, characterData: true });
+  `);
   await app.dragFiles([doc], 500, 300);
   const lastHeading = original.slice(original.lastIndexOf("\n## ") + 4).split("\n")[0]!;
   await app.waitFor(
@@ -37,6 +42,7 @@ it("marks the first key unsaved, counts the saved text's words, and takes the ma
   );
   const spot = await clickMidDocument(app, 30_000);
   expect(await app.evaluate(MARKED)).toEqual({ title: false, tab: false });
+  expect(await app.evaluate(`return window.__titles.filter((t) => t.includes("\u2022"))`)).toEqual([]);
 
   await app.type("Zq");
   expect(await app.waitFor(`const m = (() => { ${MARKED} })(); return m.title && m.tab ? m : null;`, 10_000)).toEqual({ title: true, tab: true });
