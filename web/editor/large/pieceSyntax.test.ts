@@ -8,9 +8,9 @@ import { parserCtx, remarkPluginsCtx, schemaCtx } from "@milkdown/kit/core";
 import type { Node, Schema } from "@milkdown/kit/prose/model";
 import type { MarkdownNode } from "@milkdown/kit/transformer";
 import { createKit } from "../kit";
-import { pieceKitText } from "./loadPlan";
+import { pieceKitText, type Piece } from "./loadPlan";
 import { pieceNodes } from "./pieceNodes";
-import { READER_PLUGIN_COUNT, readPieceTree } from "./pieceSyntax";
+import { READER_PLUGIN_COUNT, readPiece } from "./pieceSyntax";
 // @ts-expect-error plain JavaScript module shared with the benchmark
 import { generateDocument } from "../../../bench/large-docs/generate.mjs";
 
@@ -40,7 +40,13 @@ beforeAll(async () => {
 });
 afterAll(() => crepe?.destroy());
 
-const asWorker = (kitText: string) => pieceNodes(schema, structuredClone(readPieceTree(kitText)) as MarkdownNode);
+// The piece as a worker reads it, against the kit reading the piece's text for the kit.
+function expectKitReading(piece: Piece): void {
+  const read = structuredClone(readPiece(piece));
+  const kitText = pieceKitText(piece);
+  expect(read.text).toBe(kitText);
+  expect(pieceNodes(schema, read.tree as MarkdownNode).toJSON()).toEqual(kitParse(kitText).toJSON());
+}
 
 describe("a piece read off the main thread", () => {
   it("meets the kit's reader plugins one for one", () => {
@@ -61,9 +67,11 @@ describe("a piece read off the main thread", () => {
     ["diagrams and code", "```mermaid\ngraph TD; A-->B\n```\n\n```js\nlet a = 1;\n```\n"],
     ["addresses, escaped and plain", "www.example.com and https\\://not.a.link and <https://x.org> and me@example.com\n"],
     ["tables, tasks and strikes", "| a | b |\n|:--|--:|\n| 1 | ~~2~~ |\n\n- [ ] open\n- [x] done\n"],
+    ["blank lines around every kind of block", "\n\n# h\n\n\n- a\n- b\n\n\n\n1. x\n\n\n> q\n\n\n    code\n\n\n\n| t |\n| - |\n\n\n<div>\n\n\n```\nf\n\n\n```\n\n\nend\n"],
+    ["blank lines, break lines and an indented item", "- a\n\n\n  more of a\n\n<br />\n<br />\n\nnext\n\n\n"],
+    ["CR LF line ends", "# h\r\n\r\n\r\n\r\ntext\r\nmore\r\n\r\n\r\n- i\r\n"],
   ])("%s", (_name, text) => {
-    const kitText = pieceKitText({ text, blanks: 1 });
-    expect(asWorker(kitText).toJSON()).toEqual(kitParse(kitText).toJSON());
+    for (const blanks of [0, 2]) expectKitReading({ text, blanks });
   });
 
   it("reads the corpus and a generated long document as the kit does", () => {
@@ -71,9 +79,6 @@ describe("a piece read off the main thread", () => {
     const corpus = readdirSync(dir)
       .filter((f) => f.endsWith(".md"))
       .map((f) => readFileSync(dir + f, "utf8"));
-    for (const source of [generateDocument(60_000) as string, ...corpus]) {
-      const kitText = pieceKitText({ text: source, blanks: 0 });
-      expect(asWorker(kitText).toJSON()).toEqual(kitParse(kitText).toJSON());
-    }
+    for (const text of [generateDocument(60_000) as string, ...corpus]) expectKitReading({ text, blanks: 0 });
   });
 });

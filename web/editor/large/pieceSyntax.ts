@@ -11,6 +11,8 @@ import remarkInlineLinks from "remark-inline-links";
 import { visit as visitTyped } from "unist-util-visit";
 import { visitParents as visitParentsTyped } from "unist-util-visit-parents";
 import { addressesBySyntaxOnly } from "../addressText";
+import { blankGapsBetween, fromEditorMarkdown, withBlankGaps } from "../blankLines";
+import type { Piece } from "./loadPlan";
 import { convertDiagramFences, convertPageBreaks, hideInlineBreaks, keepEmptyLinks, restoreInlineBreaks, type MdNode } from "../readerPasses";
 
 type Tree = MdNode & { children: MdNode[] };
@@ -137,14 +139,42 @@ export const READER_PLUGIN_COUNT = READER_PLUGINS.length;
 const reader = unified().use(remarkParse);
 for (const plugin of READER_PLUGINS) reader.use(plugin);
 
+const EMPTY_PARAGRAPH_HTML = "<br />";
+const EMPTY_PARAGRAPH_HTML_LINE = EMPTY_PARAGRAPH_HTML + "\n\n";
+
 /**
- * The syntax tree that the kit's node builder takes for `text`, without source positions (no
- * later step reads them, and they are half of what a worker hands back).
+ * A piece's text for the kit (`pieceKitText`) and the syntax tree the kit's node builder takes for
+ * that text, without source positions (no later step reads them, and they are half of what a
+ * worker hands back). One parse gives both: the text's own blocks tell where the blank-line
+ * convention writes its empty paragraphs, and each of those, a line of its own between blocks,
+ * reads as an HTML node there and changes nothing around it.
  */
-export function readPieceTree(text: string): unknown {
-  const tree = reader.runSync(reader.parse(text), text) as unknown as MdNode;
+export function readPiece(piece: Piece): { text: string; tree: unknown } {
+  const body = fromEditorMarkdown(piece.text);
+  const tree = reader.parse(body) as unknown as Tree;
+  const offsets = tree.children.map((child) => (child.position as { start: { offset: number }; end: { offset: number } } | undefined));
+  if (offsets.some((o) => o === undefined)) throw new Error("a top-level block without its place in the text");
+  const gaps = blankGapsBetween(
+    body,
+    offsets.map((o) => ({ start: o!.start.offset, end: o!.end.offset })),
+  );
+  // Empty paragraphs before each block, by its index.
+  const before = new Map<number, number>([[0, piece.blanks]]);
+  const afterBlock = new Map(offsets.map((o, k) => [o!.end.offset, k + 1]));
+  for (const gap of gaps) {
+    const at = gap.leading ? 0 : afterBlock.get(gap.from);
+    if (at === undefined) throw new Error("a blank gap that ends no block");
+    before.set(at, (before.get(at) ?? 0) + gap.blanks);
+  }
+  const children: MdNode[] = [];
+  tree.children.forEach((child, k) => {
+    for (let n = before.get(k) ?? 0; n > 0; n--) children.push({ type: "html", value: EMPTY_PARAGRAPH_HTML });
+    children.push(child);
+  });
+  tree.children = children;
+  reader.runSync(tree as never, body);
   dropPositions(tree);
-  return tree;
+  return { text: EMPTY_PARAGRAPH_HTML_LINE.repeat(piece.blanks) + withBlankGaps(body, gaps), tree };
 }
 
 function dropPositions(node: MdNode): void {
