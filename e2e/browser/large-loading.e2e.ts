@@ -68,12 +68,29 @@ describe("reading in pieces", () => {
     await page.goto(h.baseUrl + "/", { waitUntil: "load" });
   });
 
-  const read = (markdown: string, pieces: boolean) =>
+  const read = (markdown: string, pieces: boolean, failingWorkers = false) =>
     page.evaluate(
-      async ([m, p]) => {
+      async ([m, p, f]) => {
         const api = window.largeTest;
-        await api.open("after", m as string, { pieces: p as boolean });
-        await api.loaded();
+        const scope = globalThis as unknown as { Worker: unknown };
+        const realWorker = scope.Worker;
+        // Workers that start but fail at every piece handed to them.
+        if (f)
+          scope.Worker = class {
+            onerror: ((event: Event) => void) | null = null;
+            onmessage = null;
+            onmessageerror = null;
+            postMessage() {
+              setTimeout(() => this.onerror?.(new ErrorEvent("error", { message: "failed" })));
+            }
+            terminate() {}
+          };
+        try {
+          await api.open("after", m as string, { pieces: p as boolean });
+          await api.loaded();
+        } finally {
+          scope.Worker = realWorker;
+        }
         const count = api.pieces();
         const fromWorkers = api.piecesFromWorkers();
         const structure = await api.structureMismatch();
@@ -83,7 +100,7 @@ describe("reading in pieces", () => {
         const windowed = [...document.querySelectorAll(".ProseMirror > *")].some((e) => e.getClientRects().length === 0);
         return { count, fromWorkers, markdown: api.markdown(), kit: api.kitMarkdown(), doc: api.docJSON(), structure, skipped, windowed };
       },
-      [markdown, pieces] as const,
+      [markdown, pieces, failingWorkers] as const,
     );
 
   it.each([
@@ -121,6 +138,19 @@ describe("reading in pieces", () => {
     expect(pieces.structure).toBeNull();
     expect(whole.structure).toBeNull();
     expect(pieces.skipped).toBe(pieces.windowed ? "visible" : "auto");
+  });
+
+  it.each([
+    ["a generated document", generateDocument(120_000) as string],
+    ["fences, math, comments and loose lists around headings, CR LF", tricky(60).replaceAll("\n", "\r\n")],
+  ])("reads %s on the main thread to the same blocks when the workers fail", async (_name, markdown) => {
+    const pieces = await read(markdown, true, true);
+    const whole = await read(markdown, false);
+    expect(pieces.count).toBeGreaterThan(1);
+    expect(pieces.fromWorkers).toBe(0);
+    expect(pieces.doc).toEqual(whole.doc);
+    expect(pieces.markdown).toBe(whole.markdown);
+    expect(pieces.structure).toBeNull();
   });
 
   it("reads a document with reference definitions whole", async () => {

@@ -182,7 +182,7 @@ export function safePieceStarts(text: string): number[] {
   return starts;
 }
 
-interface BlockRange {
+export interface BlockRange {
   start: number;
   end: number;
 }
@@ -224,7 +224,12 @@ function lineStartOf(text: string, offset: number): number {
 }
 
 export function findBlankGaps(text: string, wholeParseLimit = WHOLE_PARSE_LIMIT): BlankGap[] {
-  const blocks = topLevelBlocks(text, wholeParseLimit).map((b) => ({
+  return blankGapsBetween(text, topLevelBlocks(text, wholeParseLimit));
+}
+
+/** The gaps between the top-level blocks `found` of the text (as `topLevelBlocks` gives them). */
+export function blankGapsBetween(text: string, found: readonly BlockRange[]): BlankGap[] {
+  const blocks = found.map((b) => ({
     position: { start: { offset: lineStartOf(text, b.start) }, end: { offset: b.end } },
   }));
   const gaps: BlankGap[] = [];
@@ -252,8 +257,13 @@ export function blankGapText(blanks: number, newline: Newline, leading: boolean)
 }
 
 export function expandBlankGaps(text: string): string {
+  return withBlankGaps(text, findBlankGaps(text));
+}
+
+/** The text with each of its blank gaps `found` written as the kit's empty paragraphs. */
+export function withBlankGaps(text: string, found: readonly BlankGap[]): string {
   const newline = newlineOf(text);
-  const gaps = findBlankGaps(text).sort((a, b) => b.from - a.from);
+  const gaps = [...found].sort((a, b) => b.from - a.from);
   if (gaps.length === 0) return text;
   // Built front to back from the descending list so the cost stays linear in the text.
   const pieces: string[] = [];

@@ -4,28 +4,16 @@ import { $command, $nodeSchema, $prose, $remark, $view } from "@milkdown/kit/uti
 import { NodeSelection, Plugin, PluginKey, type EditorState, type Transaction } from "@milkdown/kit/prose/state";
 import type { Node as ProseNode } from "@milkdown/kit/prose/model";
 import type { EditorView, NodeView } from "@milkdown/kit/prose/view";
-import type { MdNode } from "./pageBreak";
+import { convertDiagramFences, isDiagramLanguage, type MdNode } from "./readerPasses";
 import { insertBlockWithParagraph } from "./pageBreak";
 import { changedBlocks, visitBlockStructure } from "./large/changes";
 
 export const SAMPLE_DIAGRAM = "flowchart LR\n    A[Start] --> B[Next]";
 export const DIAGRAM_PAPER_EVENT = "ondel-diagram-paper";
 const COMMIT_DELAY_MS = 250;
+export { convertDiagramFences, isDiagramLanguage };
+
 const FALLBACK_ERROR = "This diagram could not be drawn.";
-
-export function isDiagramLanguage(lang: string | null | undefined): boolean {
-  return typeof lang === "string" && lang.trim().toLowerCase() === "mermaid";
-}
-
-export function convertDiagramFences(node: MdNode): void {
-  if (!node.children) return;
-  for (const child of node.children) convertDiagramFences(child);
-  node.children = node.children.map((child) =>
-    child.type === "code" && isDiagramLanguage(child.lang)
-      ? { type: "mermaid", lang: child.lang || "mermaid", value: child.value ?? "" }
-      : child,
-  );
-}
 
 export const remarkMermaid = $remark("remark-mermaid", () => () => (tree: unknown) => {
   convertDiagramFences(tree as MdNode);

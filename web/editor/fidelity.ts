@@ -14,54 +14,10 @@ import type { MarkType } from "@milkdown/kit/prose/model";
 import type { MarkSchema, NodeSchema, ParserState } from "@milkdown/kit/transformer";
 import { defaultHandlers, type Handle } from "mdast-util-to-markdown";
 import { $remark } from "@milkdown/kit/utils";
-import type { MdNode } from "./pageBreak";
+import { hideInlineBreaks, isBreakHtml, keepEmptyLinks, restoreInlineBreaks, type MdNode } from "./readerPasses";
 import { addressesBySyntaxOnly } from "./addressText";
 
-const HIDDEN_BREAK = "lumoraInlineBreak";
-const BREAK_VALUES = new Set(["<br />", "<br>", "<br >", "<br/>"]);
-// Parents whose HTML children the kit turns into paragraphs of their own.
-const BLOCK_PARENTS = new Set(["root", "blockquote", "listItem"]);
-
-function isBreakHtml(node: MdNode): boolean {
-  return node.type === "html" && typeof node.value === "string" && BREAK_VALUES.has(node.value.trim());
-}
-
-/** Gives inline HTML line breaks another type; the empty-paragraph form stays as it is. */
-export function hideInlineBreaks(node: MdNode): void {
-  const children = node.children;
-  if (!children) return;
-  const emptyParagraph = node.type === "paragraph" && children.length === 1;
-  for (const child of children) {
-    if (isBreakHtml(child) && !emptyParagraph && !BLOCK_PARENTS.has(node.type)) child.type = HIDDEN_BREAK;
-    else hideInlineBreaks(child);
-  }
-}
-
-export function restoreInlineBreaks(node: MdNode): void {
-  if (node.type === HIDDEN_BREAK) node.type = "html";
-  for (const child of node.children ?? []) restoreInlineBreaks(child);
-}
-
-interface Positioned {
-  position?: { start?: { offset?: number }; end?: { offset?: number } };
-}
-
-/**
- * Keeps links without text as the inline HTML of their source: the editor holds a link only as
- * a mark on text, so a link with none ("[](./target.md)") would vanish with its address.
- */
-export function keepEmptyLinks(node: MdNode, source: string): void {
-  const children = node.children;
-  if (!children) return;
-  for (let i = 0; i < children.length; i++) {
-    const child = children[i]!;
-    const { start, end } = (child as Positioned).position ?? {};
-    const empty = child.type === "link" && (child.children ?? []).length === 0;
-    if (empty && typeof start?.offset === "number" && typeof end?.offset === "number") {
-      children[i] = { type: "html", value: source.slice(start.offset, end.offset) };
-    } else keepEmptyLinks(child, source);
-  }
-}
+export { hideInlineBreaks, keepEmptyLinks, restoreInlineBreaks };
 
 const hideBreaksPlugin = () => (tree: unknown, file: { value?: unknown }) => {
   hideInlineBreaks(tree as MdNode);

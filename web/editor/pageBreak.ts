@@ -3,39 +3,9 @@ import { $command, $inputRule, $nodeSchema, $remark } from "@milkdown/kit/utils"
 import { InputRule } from "@milkdown/kit/prose/inputrules";
 import { TextSelection, type Command } from "@milkdown/kit/prose/state";
 import type { Node as ProseNode, NodeType, Schema } from "@milkdown/kit/prose/model";
+import { PAGE_BREAK_MARKDOWN, convertPageBreaks, type MdNode } from "./readerPasses";
 
-export const PAGE_BREAK_MARKDOWN = "\\pagebreak";
-const PAGE_BREAK_COMMENT = /^<!--\s*pagebreak\s*-->$/i;
-
-export function isPageBreakText(text: string): boolean {
-  const t = text.trim();
-  return t === PAGE_BREAK_MARKDOWN || PAGE_BREAK_COMMENT.test(t);
-}
-
-export interface MdNode {
-  type: string;
-  value?: string;
-  lang?: string | null;
-  children?: MdNode[];
-  [key: string]: unknown;
-}
-
-export function toPageBreakNode(node: MdNode): MdNode {
-  if (node.type === "html" && typeof node.value === "string" && isPageBreakText(node.value)) {
-    return { type: "pageBreak" };
-  }
-  if (node.type === "paragraph" && node.children?.length === 1) {
-    const only = node.children[0];
-    if ((only.type === "text" || only.type === "html") && typeof only.value === "string" && isPageBreakText(only.value)) {
-      return { type: "pageBreak" };
-    }
-  }
-  return node;
-}
-
-export function convertPageBreaks(tree: MdNode): void {
-  if (tree.children) tree.children = tree.children.map(toPageBreakNode);
-}
+export { PAGE_BREAK_MARKDOWN, convertPageBreaks, isPageBreakText, toPageBreakNode, type MdNode } from "./readerPasses";
 
 export const remarkPageBreak = $remark("remark-page-break", () => () => (tree: unknown) => {
   convertPageBreaks(tree as MdNode);

@@ -2,18 +2,20 @@
 // editor has shown its first piece. Each piece goes in after the blocks read so far (wherever
 // edits or the kit's trailing paragraph have moved them), outside the undo history.
 import type { Crepe } from "@milkdown/crepe";
-import { editorViewCtx, parserCtx, remarkCtx, schemaCtx } from "@milkdown/kit/core";
+import { editorViewCtx, remarkCtx, remarkPluginsCtx, schemaCtx } from "@milkdown/kit/core";
 import type { Ctx } from "@milkdown/kit/ctx";
 import { headingIdGenerator, headingSchema } from "@milkdown/kit/preset/commonmark";
 import { Fragment, type Node } from "@milkdown/kit/prose/model";
 import { Plugin, PluginKey, type Transaction } from "@milkdown/kit/prose/state";
 import type { EditorView } from "@milkdown/kit/prose/view";
-import { ParserState, type MarkdownNode } from "@milkdown/kit/transformer";
+import type { MarkdownNode } from "@milkdown/kit/transformer";
 import { $prose } from "@milkdown/kit/utils";
 import { WINDOW_MIN_BLOCKS } from "./blockWindow";
 import { pieceKitText, type LoadPlan, type Piece } from "./loadPlan";
 import { offscreenBlocks } from "./offscreen";
+import { pieceNodes } from "./pieceNodes";
 import { PieceReader, type ReadPiece } from "./pieceReader";
+import { READER_PLUGIN_COUNT } from "./pieceSyntax";
 import { blockCaches } from "./serializer";
 
 /** Marks the transactions that bring in a piece of the document. */
@@ -94,9 +96,19 @@ function watchKeys(crepe: Crepe): void {
 
 // The editor's nodes of a piece a worker read: the rest of what the editor's reader does with a text.
 function readPieceNodes(ctx: Ctx, read: ReadPiece): Node {
+  return withHeadingIds(ctx, pieceNodes(ctx.get(schemaCtx), read.tree as MarkdownNode));
+}
+
+// The editor's nodes of a piece's text for the kit, read here as the kit's reader reads it.
+function parsePieceNodes(ctx: Ctx, text: string): Node {
   const remark = ctx.get(remarkCtx);
-  const tree = remark.runSync(read.tree as Parameters<typeof remark.runSync>[0], read.text) as MarkdownNode;
-  return withHeadingIds(ctx, new ParserState(ctx.get(schemaCtx)).next(tree).toDoc());
+  return withHeadingIds(ctx, pieceNodes(ctx.get(schemaCtx), remark.runSync(remark.parse(text), text) as MarkdownNode));
+}
+
+// Workers read as the kit reads only while the kit has the reader plugins they restate; an editor
+// given other ones reads its pieces itself.
+function workersReadAsKit(ctx: Ctx): boolean {
+  return ctx.get(remarkPluginsCtx).length === READER_PLUGIN_COUNT;
 }
 
 // The editor names each heading after its text once it is in, in a transaction of its own after
@@ -218,7 +230,9 @@ export class DocumentLoader {
     this.timer = setTimeout(() => {
       this.timer = null;
       const started = performance.now();
-      if (this.reader === undefined) this.reader = PieceReader.start(() => this.pieceRead());
+      if (this.reader === undefined) {
+        this.reader = this.crepe.editor.action(workersReadAsKit) ? PieceReader.start(() => this.pieceRead()) : null;
+      }
       for (let steps = 0; !this.stopped; steps++) {
         // The pieces are cut first, a stretch of the text at a time, and go to the workers as cut.
         if (!this.plan.allCut) this.reader?.read(this.plan.cutSome());
@@ -332,7 +346,7 @@ export class DocumentLoader {
     const text = this.kitText;
     this.kitText = null;
     const piece = this.plan.cut[this.next++]!;
-    this.crepe.editor.action((ctx) => this.addParsed(withHeadingIds(ctx, ctx.get(parserCtx)(text) as Node), text.length, piece.text.length));
+    this.crepe.editor.action((ctx) => this.addParsed(parsePieceNodes(ctx, text), text.length, piece.text.length));
     return true;
   }
 

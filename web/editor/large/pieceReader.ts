@@ -1,9 +1,10 @@
-// Hands the reading of a long document's pieces (text to syntax tree) to workers, so that the
-// page's main thread only turns each tree into the editor's nodes and puts them in.
+// Hands the reading of a long document's pieces (text to the syntax tree after the kit's passes)
+// to workers, so that the page's main thread only turns each tree into the editor's nodes and
+// puts them in.
 import type { Piece } from "./loadPlan";
 import type { PieceJob, PieceResult } from "./pieceWorker";
 
-/** A piece as a worker read it: its text for the kit and that text's syntax tree. */
+/** A piece as a worker read it: its text for the kit and the tree the kit's node builder takes. */
 export interface ReadPiece {
   text: string;
   tree: unknown;

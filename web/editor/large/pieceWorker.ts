@@ -1,7 +1,8 @@
 // Reads pieces of a long document off the page's main thread: each piece's text for the kit (the
-// blank-line convention applied) and its syntax tree, which is plain data and crosses back whole.
-import { pieceKitText, type Piece } from "./loadPlan";
-import { pieceSyntax } from "./pieceSyntax";
+// blank-line convention applied) and the syntax tree the kit's node builder takes for it, which is
+// plain data and crosses back whole.
+import type { Piece } from "./loadPlan";
+import { readPiece } from "./pieceSyntax";
 
 export interface PieceJob {
   index: number;
@@ -15,8 +16,7 @@ const scope = self as unknown as { onmessage: ((event: MessageEvent<PieceJob[]>)
 scope.onmessage = (event) => {
   for (const { index, piece } of event.data) {
     try {
-      const text = pieceKitText(piece);
-      scope.postMessage({ index, text, tree: pieceSyntax.parse(text) });
+      scope.postMessage({ index, ...readPiece(piece) });
     } catch (e) {
       scope.postMessage({ index, error: String(e) });
     }
