@@ -248,10 +248,13 @@ describe("kit patches", () => {
       let fragment = first;
       const versions = [first];
       let knownChanges = 0;
+      const equalities = [0, 0];
       for (let step = 0; step < 100; step++) {
         // Mostly single children replaced (a key press), now and then one taken out (no longer known).
         const index = random(fragment.childCount);
-        fragment = random(20) === 0 ? fragment.cut(0, fragment.size - fragment.lastChild!.nodeSize) : fragment.replaceChild(index, block(random(50)));
+        // A child replaced by an equal one leaves the fragments equal, though not the same.
+        const replacement = random(3) === 0 ? fragment.child(index).copy(fragment.child(index).content) : block(random(50));
+        fragment = random(20) === 0 ? fragment.cut(0, fragment.size - fragment.lastChild!.nodeSize) : fragment.replaceChild(index, replacement);
         versions.push(fragment);
         // Every position of a version now and then, a few in each.
         const theirs = plain(fragment);
@@ -261,6 +264,10 @@ describe("kit patches", () => {
         // What changed since an earlier version, when it is known, is what an identity comparison finds.
         const earlier = versions[Math.max(0, versions.length - 1 - random(8))]!;
         const found = replaced(earlier, fragment);
+        // Equal, either way round, as the unpatched model compares the same children.
+        const equal = (plain(earlier) as unknown as Fragment).eq(plain(fragment) as unknown as Fragment);
+        expect([earlier.eq(fragment), fragment.eq(earlier)], `step ${step}`).toEqual([equal, equal]);
+        equalities[equal ? 1 : 0]++;
         if (earlier.childCount !== fragment.childCount) {
           expect(found).toBeNull();
           continue;
@@ -279,6 +286,7 @@ describe("kit patches", () => {
         expect([found.from, found.to, found.toBefore]).toEqual([startOf(fragment, found.first), startOf(fragment, found.last + 1), startOf(earlier, found.last + 1)]);
       }
       expect(knownChanges).toBeGreaterThan(50);
+      expect(Math.min(...equalities)).toBeGreaterThan(5);
     });
   });
 });

@@ -628,7 +628,7 @@ export const KIT_PATCHES: KitPatch[] = [
       "// The children of before that after replaced, when after came from it by replacing children one\n" +
       "// at a time: the first and last index (the same in both), and where that stretch starts and\n" +
       "// ends in both; null when that is not known. An empty stretch for the same fragment.\n" +
-      "Fragment.lumoraReplaced = function (before, after) {\n" +
+      "function lumoraReplacedIndices(before, after) {\n" +
       "    let first = Infinity, last = -1;\n" +
       "    for (let f = after, hops = 0; f != before; hops++) {\n" +
       "        let step = hops < 64 ? lumoraLineage.get(f) : undefined, from = step && step.from.deref();\n" +
@@ -637,6 +637,12 @@ export const KIT_PATCHES: KitPatch[] = [
       "        last = Math.max(last, step.index);\n" +
       "        f = from;\n" +
       "    }\n" +
+      "    return { first, last };\n" +
+      "}\n" +
+      "Fragment.lumoraReplaced = function (before, after) {\n" +
+      "    let indices = lumoraReplacedIndices(before, after);\n" +
+      "    if (!indices)\n        return null;\n" +
+      "    let { first, last } = indices;\n" +
       "    if (last < 0)\n        return { first: 0, last: -1, from: 0, to: 0, toBefore: 0 };\n" +
       "    let a = lumoraStartsOf(after), b = lumoraStartsOf(before);\n" +
       "    let end = (starts, fragment) => (last + 1 < fragment.childCount ? lumoraStart(starts, last + 1) : fragment.size);\n" +
@@ -672,6 +678,23 @@ export const KIT_PATCHES: KitPatch[] = [
       "        }\n" +
       "        for (; pos < to; i++) {\n",
     reason: "a look at the blocks a key press changed walked every top-level block before them, in several plugins per key",
+  },
+  {
+    package: "prosemirror-model",
+    file: "dist/index.js",
+    find:
+      "    eq(other) {\n        if (this.content.length != other.content.length)\n            return false;\n" +
+      "        for (let i = 0; i < this.content.length; i++)\n",
+    // Children outside the replaced ones are the very same nodes on both sides.
+    replace:
+      "    eq(other) {\n        if (this.content.length != other.content.length)\n            return false;\n" +
+      "        let lumoraFrom = 0, lumoraTo = this.content.length;\n" +
+      "        if (lumoraTo > 256 && this != other) {\n" +
+      "            let known = lumoraReplacedIndices(this, other) || lumoraReplacedIndices(other, this);\n" +
+      "            if (known) {\n                lumoraFrom = known.first;\n                lumoraTo = known.last + 1;\n            }\n" +
+      "        }\n" +
+      "        for (let i = lumoraFrom; i < lumoraTo; i++)\n",
+    reason: "the kit's tool bars compared the whole document with the one before on every key, block by block up to the one typed in",
   },
   {
     package: "prosemirror-tables",

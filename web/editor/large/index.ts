@@ -1,7 +1,7 @@
 // The pieces that keep large documents as quick to open and edit as small ones.
 import type { Crepe } from "@milkdown/crepe";
 import type { SliceType, TimerType } from "@milkdown/kit/ctx";
-import { editorStateTimerCtx, editorViewCtx, editorViewTimerCtx, type Editor } from "@milkdown/kit/core";
+import { EditorStateReady, editorStateTimerCtx, editorViewCtx, editorViewTimerCtx, type Editor } from "@milkdown/kit/core";
 import { Plugin, PluginKey } from "@milkdown/kit/prose/state";
 import { $prose, addTimer } from "@milkdown/kit/utils";
 import "./large.css";
@@ -51,11 +51,20 @@ export function writtenText(crepe: Crepe, newline: Newline): string | null {
 
 // The kit builds its editor in one go, well over the time of a frame: it reads the document,
 // then builds the view with every block and the views of its features. The reading and the view
-// each wait for a timer that lets a frame (and any input) through first.
-const breakBefore = (timers: SliceType<TimerType[], string>, name: string) =>
-  addTimer(() => new Promise<void>((resolve) => setTimeout(resolve, 0)), timers, name);
-const breakBeforeReading = breakBefore(editorStateTimerCtx, "lumora-break-before-reading");
-const breakBeforeView = breakBefore(editorViewTimerCtx, "lumora-break-before-view");
+// each wait for a timer that lets a frame (and any input) through first. The view's timer is set
+// once the reading is done: set at the start with the reading's, it was long due when the reading
+// ended and ran right after it, before any other task, as one stretch of work.
+const breakBefore = (timers: SliceType<TimerType[], string>, name: string, after: TimerType | null) =>
+  addTimer(
+    async (ctx) => {
+      if (after) await ctx.wait(after);
+      await new Promise<void>((resolve) => setTimeout(resolve, 0));
+    },
+    timers,
+    name,
+  );
+const breakBeforeReading = breakBefore(editorStateTimerCtx, "lumora-break-before-reading", null);
+const breakBeforeView = breakBefore(editorViewTimerCtx, "lumora-break-before-view", EditorStateReady);
 
 /**
  * Adds the large-document pieces to an editor that has not been created yet, for the running

@@ -35,6 +35,10 @@ export interface LoadPlan {
 }
 
 export const FIRST_PIECE_SIZE = 8 * 1024;
+// The text the editor is created with is cut at least this far in: a screen or two of text, so
+// that creating the editor with it stays a short task; the rest of the first piece's share comes
+// with the next step. Texts up to twice FIRST_PIECE_SIZE are still read whole.
+const FIRST_SCREEN_SIZE = 3 * 1024;
 export const PIECE_SIZE = 4 * 1024;
 // The text looked at by one call of `cutSome`: the cutting of 8 MB took most of a second at once.
 const CUT_STRETCH = 256 * 1024;
@@ -170,9 +174,10 @@ export function planLoading(text: string, firstSize = FIRST_PIECE_SIZE, pieceSiz
   if (text.length <= firstSize * 2 || DEFINITION.test(text)) return whole();
   // The first cut is looked for in the text's first lines only: a cut leaves no construct open,
   // so the rest can be cut on its own later, when the first screen is already there.
-  const prefixEnd = text.lastIndexOf("\n", firstSize * 8) + 1;
-  let cut = prefixEnd > firstSize ? cutOffsets(text.slice(0, prefixEnd), firstSize, Infinity)[0] : undefined;
-  if (cut === undefined) cut = cutOffsets(text, firstSize, Infinity)[0];
+  const screen = Math.min(firstSize, FIRST_SCREEN_SIZE);
+  const prefixEnd = text.lastIndexOf("\n", screen * 8) + 1;
+  let cut = prefixEnd > screen ? cutOffsets(text.slice(0, prefixEnd), screen, Infinity)[0] : undefined;
+  if (cut === undefined) cut = cutOffsets(text, screen, Infinity)[0];
   if (cut === undefined) return whole();
   const firstText = text.slice(0, cut);
   let cutter: Cutter | null = null;

@@ -165,11 +165,16 @@ export const listOrder = $prose((ctx: Ctx) => {
       const { doc } = state;
       // As the kit does: no pass for steps outside the history or with metadata of their own.
       if (transactions.some((tr) => tr.getMeta("addToHistory") === false || !tr.isGeneric)) {
-        // The blocks of a piece of a document arriving are looked over in its own step, so that
-        // the first edit after it does not look over the whole document; what they lack is put
-        // right at that edit still.
-        const stretch = transactions.some(isLoadingStep) ? changedBlocks(old.doc, doc) : null;
-        if (stretch) fix(doc, stretch.from, stretch.to, state.tr);
+        // The blocks such steps change (a piece of a document arriving, say) are looked over now,
+        // so that the first edit after them does not look over the whole document; what they
+        // lack is put right at that edit still. Found right, and the rest was right before, the
+        // edit starts from this document.
+        const loading = transactions.some(isLoadingStep);
+        const current = checked === old.doc || (checked === null && loading);
+        if (!current && !loading) return null;
+        const stretch = checked === null ? { from: 0, to: doc.content.size } : changedBlocks(old.doc, doc);
+        const right = stretch === null || !fix(doc, stretch.from, stretch.to, state.tr);
+        if (current && right) checked = doc;
         return null;
       }
       const stretch = checked === null ? { from: 0, to: doc.content.size } : changedBlocks(checked, doc);
