@@ -209,3 +209,34 @@ describe("a session too large for the web view's storage", () => {
     expect(await app.evaluate(`return localStorage.getItem(${JSON.stringify(SESSION_KEY)}).includes("first")`)).toBe(true);
   });
 });
+
+describe("a dark session with files to read again", () => {
+  // An editor built a second time once the theme came would drop the caret and focus of a click
+  // made into the first one.
+  it("builds its editor once, in the dark theme", async () => {
+    const dataHome = join(scratch, "profile-dark");
+    const file = join(scratch, "dark.md");
+    const text = "# Dark\n\nfirst words\n";
+    writeFileSync(file, text);
+    const first = await start(dataHome);
+    const tab = { id: "dark", path: file, markdown: text, savedMarkdown: text, mode: "rich" };
+    await seedStoredRecord(first, SESSION_KEY, { version: 1, theme: "dark", activeIndex: 0, tabs: [tab] });
+    await first.close();
+    await first.dispose();
+
+    const app = await launchDesktop({ dataHome });
+    apps.push(app);
+    await app.waitForShown();
+    // The first editor drawn is marked; a second one would come without the mark.
+    await app.waitFor(
+      `const editor = document.querySelector(".ProseMirror");
+       if (!editor?.textContent.includes("first words")) return null;
+       editor.__first = true;
+       return true;`,
+      30_000,
+    );
+    await new Promise((r) => setTimeout(r, 1500));
+    expect(await app.evaluate(`return document.documentElement.dataset.theme`)).toBe("dark");
+    expect(await app.evaluate(`return document.querySelector(".ProseMirror").__first === true`)).toBe(true);
+  }, 120_000);
+});

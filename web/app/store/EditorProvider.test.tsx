@@ -533,6 +533,32 @@ describe("themes in the store", () => {
     }
   });
 
+  it("draws a stored dark session whose files are read first in dark from its first render with them", async () => {
+    vi.stubGlobal("matchMedia", () => ({ matches: false, addEventListener() {}, removeEventListener() {} }));
+    try {
+      shell.desktop = true;
+      shell.invoke.mockResolvedValue("# On disk");
+      const tab = createTab({ path: "/n/a.md", markdown: "# On disk" });
+      localStorage.setItem(SESSION_KEY, JSON.stringify(serializeSession({ tabs: [tab], activeId: tab.id, theme: "dark" })));
+      const seen: string[] = [];
+      function Probe() {
+        const api = useEditor();
+        if (api.active) seen.push(`${api.active.markdown}|${api.resolvedTheme}`);
+        return null;
+      }
+      render(
+        <EditorProvider>
+          <Probe />
+        </EditorProvider>,
+      );
+      await act(async () => {});
+      expect(seen.length).toBeGreaterThan(0);
+      expect(new Set(seen)).toEqual(new Set(["# On disk|dark"]));
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
   it("keeps command identities for the provider's life", () => {
     const seen: EditorApi[] = [];
     function Probe() {

@@ -1,6 +1,6 @@
 // The editor store: open tabs, the active tab, the theme preference, one pending confirmation and
 // one toast, with the commands the rest of the page uses and the page-wide effects of the store.
-import { createContext, useContext, useEffect, useReducer, useRef, useState, type ReactNode } from "react";
+import { createContext, useContext, useEffect, useLayoutEffect, useReducer, useRef, useState, type ReactNode } from "react";
 import { isDesktop, loadWindow } from "../../shell";
 import {
   pickDocuments,
@@ -308,8 +308,11 @@ export function EditorProvider({ children }: { children: ReactNode }) {
     restored instanceof Promise ? INITIAL_EDITOR_STATE : editorReducer(INITIAL_EDITOR_STATE, hydrateAction(restored)),
   );
   const [hydrated, setHydrated] = useState(!(boot.restored instanceof Promise));
-  // In the theme the first screen is drawn in, so that the editor is not built a second time.
-  const [resolvedTheme, setResolvedTheme] = useState<ResolvedTheme>(() => resolveTheme(state.theme));
+  // Resolved in the render itself, so that a restored session is drawn in its own theme from its
+  // first render: a theme that came an effect later built the editor a second time, after the
+  // user may already have clicked into the first one.
+  const [systemScheme, setSystemScheme] = useState<ResolvedTheme>(() => resolveTheme("system"));
+  const resolvedTheme: ResolvedTheme = state.theme === "system" ? systemScheme : state.theme;
   const [dropping, setDropping] = useState(false);
   const [unsavedNotKept, setUnsavedNotKept] = useState(false);
 
@@ -362,18 +365,12 @@ export function EditorProvider({ children }: { children: ReactNode }) {
   }, [commands, boot]);
 
   // 2. Theme application, at mount with the initial preference and on every change.
-  useEffect(() => {
-    setResolvedTheme(applyTheme(state.theme));
-  }, [state.theme]);
+  useLayoutEffect(() => {
+    applyTheme(state.theme);
+  }, [state.theme, systemScheme]);
 
   // 3. The system colour scheme matters only under "system".
-  useEffect(
-    () =>
-      watchSystemTheme(() => {
-        if (stateRef.current.theme === "system") setResolvedTheme(applyTheme("system"));
-      }),
-    [],
-  );
+  useEffect(() => watchSystemTheme(() => setSystemScheme(resolveTheme("system"))), []);
 
   // 4. Session save: 200 ms after the last change (a second for a long text, whose writing out
   // takes tens of milliseconds that a key typed meanwhile waits for), and at once when the page goes.
