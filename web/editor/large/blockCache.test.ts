@@ -1,12 +1,12 @@
 // The document text that the block cache writes back after a change equals what a cache that has
 // seen no earlier document writes for the same document, in the program's real editor kit.
-import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Crepe } from "@milkdown/crepe";
 import { editorViewCtx, parserCtx, remarkCtx, schemaCtx } from "@milkdown/kit/core";
 import type { Node, Schema } from "@milkdown/kit/prose/model";
 import { EditorState, type Transaction } from "@milkdown/kit/prose/state";
 import type { EditorView } from "@milkdown/kit/prose/view";
-import { createKit } from "../kit";
+import { createTestKit } from "./harness/testKit";
 import { toEditorMarkdown } from "../blankLines";
 import { documentText } from "../writeBack";
 import { BlockCache } from "./blockCache";
@@ -22,19 +22,7 @@ let full: (doc: Node) => string;
 let parse: (markdown: string) => Node;
 
 beforeAll(async () => {
-  // jsdom has no IntersectionObserver; the kit's code blocks only use it to render lazily.
-  vi.stubGlobal(
-    "IntersectionObserver",
-    class {
-      observe() {}
-      unobserve() {}
-      disconnect() {}
-    },
-  );
-  const root = document.createElement("div");
-  document.body.append(root);
-  crepe = createKit({ root, defaultValue: "", documentPath: () => null });
-  await crepe.create();
+  crepe = await createTestKit();
   crepe.editor.action((ctx) => {
     view = ctx.get(editorViewCtx);
     schema = ctx.get(schemaCtx);

@@ -1,13 +1,13 @@
 // A piece read as a worker reads it (syntax tree and the restated passes, handed over as a copy)
 // and built into nodes here gives the very document the kit's own reader gives, in the program's
 // real editor kit.
-import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { readFileSync, readdirSync } from "node:fs";
 import type { Crepe } from "@milkdown/crepe";
 import { parserCtx, remarkPluginsCtx, schemaCtx } from "@milkdown/kit/core";
 import type { Node, Schema } from "@milkdown/kit/prose/model";
 import type { MarkdownNode } from "@milkdown/kit/transformer";
-import { createKit } from "../kit";
+import { createTestKit } from "./harness/testKit";
 import { pieceKitText, type Piece } from "./loadPlan";
 import { pieceNodes } from "./pieceNodes";
 import { READER_PLUGIN_COUNT, readPiece } from "./pieceSyntax";
@@ -20,18 +20,7 @@ let kitParse: (markdown: string) => Node;
 let kitPlugins: number;
 
 beforeAll(async () => {
-  vi.stubGlobal(
-    "IntersectionObserver",
-    class {
-      observe() {}
-      unobserve() {}
-      disconnect() {}
-    },
-  );
-  const root = document.createElement("div");
-  document.body.append(root);
-  crepe = createKit({ root, defaultValue: "", documentPath: () => null });
-  await crepe.create();
+  crepe = await createTestKit();
   crepe.editor.action((ctx) => {
     schema = ctx.get(schemaCtx);
     kitParse = ctx.get(parserCtx);
