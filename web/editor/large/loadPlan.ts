@@ -205,9 +205,12 @@ export function planLoading(text: string, firstSize = FIRST_PIECE_SIZE, pieceSiz
   };
 }
 
-/** The kit's text for a later piece: its leading empty paragraphs, then the piece. */
-export function pieceKitText(piece: Piece): string {
-  return "<br />\n\n".repeat(piece.blanks) + toEditorMarkdown(piece.text);
+/**
+ * The kit's text for a later piece: its leading empty paragraphs, then the piece (`kitBody`, when
+ * the caller has already written it with the kit's blank-line convention).
+ */
+export function pieceKitText(piece: Piece, kitBody = toEditorMarkdown(piece.text)): string {
+  return "<br />\n\n".repeat(piece.blanks) + kitBody;
 }
 
 /**

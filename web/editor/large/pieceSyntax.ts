@@ -12,7 +12,7 @@ import { visit as visitTyped } from "unist-util-visit";
 import { visitParents as visitParentsTyped } from "unist-util-visit-parents";
 import { addressesBySyntaxOnly } from "../addressText";
 import { blankGapsBetween, fromEditorMarkdown, withBlankGaps } from "../blankLines";
-import type { Piece } from "./loadPlan";
+import { pieceKitText, type Piece } from "./loadPlan";
 import { convertDiagramFences, convertPageBreaks, hideInlineBreaks, keepEmptyLinks, restoreInlineBreaks, type MdNode } from "../readerPasses";
 
 type Tree = MdNode & { children: MdNode[] };
@@ -140,7 +140,6 @@ const reader = unified().use(remarkParse);
 for (const plugin of READER_PLUGINS) reader.use(plugin);
 
 const EMPTY_PARAGRAPH_HTML = "<br />";
-const EMPTY_PARAGRAPH_HTML_LINE = EMPTY_PARAGRAPH_HTML + "\n\n";
 
 /**
  * A piece's text for the kit (`pieceKitText`) and the syntax tree the kit's node builder takes for
@@ -174,7 +173,7 @@ export function readPiece(piece: Piece): { text: string; tree: unknown } {
   tree.children = children;
   reader.runSync(tree as never, body);
   dropPositions(tree);
-  return { text: EMPTY_PARAGRAPH_HTML_LINE.repeat(piece.blanks) + withBlankGaps(body, gaps), tree };
+  return { text: pieceKitText(piece, withBlankGaps(body, gaps)), tree };
 }
 
 function dropPositions(node: MdNode): void {
