@@ -133,6 +133,26 @@ describe("the shell with the built page", () => {
     expect(await app.invoke("plugin:app|name")).toEqual({ ok: true, value: "Lumora" });
   });
 
+  it("answers a test request whose fields are of the wrong type, and keeps running", async () => {
+    const answers: string[] = [];
+    const listen = (chunk: Buffer) => answers.push(...chunk.toString().split("\n").filter((l) => l.includes('"id":"odd-')));
+    app.process.stdout!.on("data", listen);
+    try {
+      for (const [id, fields] of [
+        ["odd-op", { op: 5 }],
+        ["odd-body", { op: "eval", body: ["return 1"] }],
+        ["odd-world", { op: "eval", body: "return 1", world: 7 }],
+      ] as const) {
+        app.process.stdin!.write(JSON.stringify({ id, ...fields }) + "\n");
+      }
+      await expect.poll(() => answers.length, { timeout: 10_000 }).toBe(3);
+      expect(answers.find((l) => l.includes("odd-op"))).toContain('"error":"unknown op "');
+      expect(await app.evaluate("return 6 * 7")).toBe(42);
+    } finally {
+      app.process.stdout!.off("data", listen);
+    }
+  });
+
   it("gives no frame of the page any way into the channel", async () => {
     const reports = await app.evaluate<Record<string, unknown>>(`
       const probe = ${JSON.stringify(PROBE)};

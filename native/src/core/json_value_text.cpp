@@ -48,4 +48,10 @@ std::string describe_json_value(const json& value) {
   }
 }
 
+std::string text_field(const json& value, const char* key) {
+  if (!value.is_object()) return {};
+  const auto it = value.find(key);
+  return it != value.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 }  // namespace lumora

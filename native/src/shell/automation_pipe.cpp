@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "core/json_value_text.h"
+
 namespace lumora::shell {
 namespace {
 
@@ -22,9 +24,9 @@ void handle(Shell& shell, const std::string& text) {
   json request = json::parse(text, nullptr, false);
   if (!request.is_object()) return send({{"ok", false}, {"error", "bad request"}});
   const json id = request.value("id", json());
-  const std::string op = request.value("op", "");
+  const std::string op = text_field(request, "op");
   if (op == "eval") {
-    shell.evaluate(request.value("body", ""), request.value("world", ""), [id](bool ok, std::string result) {
+    shell.evaluate(text_field(request, "body"), text_field(request, "world"), [id](bool ok, std::string result) {
       if (ok) {
         send({{"id", id}, {"ok", true}, {"value", json::parse(result, nullptr, false)}});
       } else {
@@ -34,7 +36,7 @@ void handle(Shell& shell, const std::string& text) {
   } else if (op == "state") {
     send({{"id", id}, {"ok", true}, {"value", json::parse(shell.window_state_json())}});
   } else if (op == "navigate") {
-    shell.navigate(request.value("uri", ""));
+    shell.navigate(text_field(request, "uri"));
     send({{"id", id}, {"ok", true}, {"value", nullptr}});
   } else if (op == "close") {
     shell.request_close();

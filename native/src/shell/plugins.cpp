@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "core/json_value_text.h"
 #include "permissions/permission_table.h"
 #include "shell/shell_impl.h"
 
@@ -16,15 +17,9 @@ bool bool_arg(const json& args, const char* key) {
   return it != args.end() && it->is_boolean() && it->get<bool>();
 }
 
-std::string text_arg(const json& args, const char* key) {
-  if (!args.is_object()) return {};
-  const auto it = args.find(key);
-  return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 // Window and web-view commands address a window by label; only `main` exists.
 bool known_label(ShellImpl& shell, const json& args, Reply& reply) {
-  const std::string label = text_arg(args, "label");
+  const std::string label = text_field(args, "label");
   if (label == shell.label() && shell.alive()) return true;
   reply.error("window not found");
   return false;
@@ -88,7 +83,7 @@ void add_filters(GtkFileChooser* chooser, const json& options) {
   for (const json& f : *it) {
     if (!f.is_object()) continue;
     GtkFileFilter* filter = gtk_file_filter_new();
-    gtk_file_filter_set_name(filter, text_arg(f, "name").c_str());
+    gtk_file_filter_set_name(filter, text_field(f, "name").c_str());
     if (f.contains("extensions") && f["extensions"].is_array()) {
       for (const json& e : f["extensions"]) {
         if (!e.is_string()) continue;
@@ -120,7 +115,7 @@ struct PendingChooser {
 
 void run_chooser(ShellImpl& shell, GtkFileChooserAction action, const json& options, Reply reply) {
   const bool multiple = bool_arg(options, "multiple") && action != GTK_FILE_CHOOSER_ACTION_SAVE;
-  const std::string title = text_arg(options, "title");
+  const std::string title = text_field(options, "title");
   const char* accept = action == GTK_FILE_CHOOSER_ACTION_SAVE ? "_Save" : "_Open";
   GtkFileChooserNative* dialog =
       gtk_file_chooser_native_new(title.c_str(), shell.gtk_window(), action, accept, "_Cancel");
@@ -128,7 +123,7 @@ void run_chooser(ShellImpl& shell, GtkFileChooserAction action, const json& opti
   gtk_file_chooser_set_select_multiple(chooser, multiple);
   if (action == GTK_FILE_CHOOSER_ACTION_SAVE) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
   add_filters(chooser, options);
-  const std::string default_path = text_arg(options, "defaultPath");
+  const std::string default_path = text_field(options, "defaultPath");
   if (!default_path.empty()) {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -190,8 +185,8 @@ struct PendingMessage {
 };
 
 void dialog_message(ShellImpl& shell, const json& args, Reply reply) {
-  const std::string kind = text_arg(args, "kind");
-  const std::string buttons = text_arg(args, "buttons");
+  const std::string kind = text_field(args, "kind");
+  const std::string buttons = text_field(args, "buttons");
   const GtkMessageType type = kind == "warning" ? GTK_MESSAGE_WARNING
                               : kind == "error" ? GTK_MESSAGE_ERROR
                                                 : GTK_MESSAGE_INFO;
@@ -199,8 +194,8 @@ void dialog_message(ShellImpl& shell, const json& args, Reply reply) {
                                : buttons == "YesNo"  ? GTK_BUTTONS_YES_NO
                                                      : GTK_BUTTONS_OK;
   GtkWidget* dialog = gtk_message_dialog_new(shell.alive() ? shell.gtk_window() : nullptr, GTK_DIALOG_MODAL, type,
-                                             shown, "%s", text_arg(args, "message").c_str());
-  gtk_window_set_title(GTK_WINDOW(dialog), text_arg(args, "title").c_str());
+                                             shown, "%s", text_field(args, "message").c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), text_field(args, "title").c_str());
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), shown == GTK_BUTTONS_YES_NO ? GTK_RESPONSE_YES : GTK_RESPONSE_OK);
   auto* pending = new PendingMessage{std::move(reply), buttons};
   g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, int response, PendingMessage* p) {
@@ -221,7 +216,7 @@ void dialog_message(ShellImpl& shell, const json& args, Reply reply) {
 // ---- opener ----
 
 void open_url(ShellImpl&, const json& args, Reply reply) {
-  const std::string url = text_arg(args, "url");
+  const std::string url = text_field(args, "url");
   if (auto refusal = permissions::PermissionTable::builtin().check_open_url(url)) return reply.error(*refusal);
   GError* raw = nullptr;
   if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &raw)) {
@@ -236,8 +231,8 @@ void reveal_item_in_dir(ShellImpl&, const json& args, Reply reply) {
   if (args.contains("paths") && args["paths"].is_array()) {
     for (const json& p : args["paths"])
       if (p.is_string()) paths.push_back(p.get<std::string>());
-  } else if (!text_arg(args, "path").empty()) {
-    paths.push_back(text_arg(args, "path"));
+  } else if (!text_field(args, "path").empty()) {
+    paths.push_back(text_field(args, "path"));
   }
   for (const std::string& p : paths) {
     const std::filesystem::path folder = std::filesystem::path(p).parent_path();
@@ -256,7 +251,7 @@ void reveal_item_in_dir(ShellImpl&, const json& args, Reply reply) {
 // ---- events ----
 
 void event_listen(ShellImpl& shell, const json& args, Reply reply) {
-  const std::string event = text_arg(args, "event");
+  const std::string event = text_field(args, "event");
   if (event.empty() || !args.contains("handler") || !args["handler"].is_number_integer()) {
     return reply.error("invalid args for command listen: expected `event` and `handler`");
   }
@@ -266,7 +261,7 @@ void event_listen(ShellImpl& shell, const json& args, Reply reply) {
 }
 
 void event_unlisten(ShellImpl& shell, const json& args, Reply reply) {
-  const std::string event = text_arg(args, "event");
+  const std::string event = text_field(args, "event");
   if (event.empty() || !args.contains("eventId") || !args["eventId"].is_number_integer()) {
     return reply.error("invalid args for command unlisten: expected `event` and `eventId`");
   }
@@ -275,7 +270,7 @@ void event_unlisten(ShellImpl& shell, const json& args, Reply reply) {
 }
 
 void event_emit(ShellImpl& shell, const json& args, Reply reply) {
-  const std::string event = text_arg(args, "event");
+  const std::string event = text_field(args, "event");
   if (event.empty()) return reply.error("invalid args for command emit: expected `event`");
   shell.emit_to_page(event, args.is_object() && args.contains("payload") ? args["payload"] : json());
   reply.value("null");
@@ -283,7 +278,7 @@ void event_emit(ShellImpl& shell, const json& args, Reply reply) {
 
 // ---- paths ----
 
-std::string path_of(const json& args) { return text_arg(args, "path"); }
+std::string path_of(const json& args) { return text_field(args, "path"); }
 
 template <class F>
 PluginCommand path_command(F f) {
@@ -466,7 +461,7 @@ const std::map<std::string, PluginCommand, std::less<>>& plugin_commands() {
 
     t["plugin:path|basename"] = path_command([](const json& a) -> std::optional<json> {
       std::string name = std::filesystem::path(path_of(a)).filename().string();
-      const std::string ext = text_arg(a, "ext");
+      const std::string ext = text_field(a, "ext");
       if (!ext.empty() && name.size() > ext.size() && name.ends_with(ext)) name.resize(name.size() - ext.size());
       return json(name);
     });
