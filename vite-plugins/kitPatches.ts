@@ -3,7 +3,7 @@
 import { readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import type { Plugin } from "vite";
-import { WRITER_PATCHES, WRITER_VERSIONS } from "./writerPatches";
+import { WRITER_PATCHES, WRITER_VERSIONS } from "./writerPatches.ts";
 
 export interface KitPatch {
   /** The patched package. */
