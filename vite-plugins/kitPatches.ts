@@ -3,6 +3,7 @@
 import { readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import type { Plugin } from "vite";
+import { WRITER_PATCHES, WRITER_VERSIONS } from "./writerPatches.ts";
 
 export interface KitPatch {
   /** The patched package. */
@@ -22,6 +23,7 @@ export const KIT_VERSIONS: Record<string, string> = {
   "prosemirror-view": "1.44.2",
   "prosemirror-model": "1.25.11",
   "prosemirror-tables": "1.8.5",
+  ...WRITER_VERSIONS,
 };
 
 // Helpers of the view patches below, put in before the view's own `iterDeco`.
@@ -719,6 +721,7 @@ export const KIT_PATCHES: KitPatch[] = [
       "\touter: for (let i = 0, j = 0; i < curSize; i++) {\n",
     reason: "the table plugin compared the whole list of top-level blocks after every transaction",
   },
+  ...WRITER_PATCHES,
 ];
 
 function installedVersion(pkg: string): string {
