@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { editorViewCtx } from "@milkdown/kit/core";
 import { Plugin, PluginKey } from "@milkdown/kit/prose/state";
 import { $prose } from "@milkdown/kit/utils";
 import { createKit } from "../kit";
@@ -11,7 +12,7 @@ describe("creating the editor", () => {
     const order: string[] = [];
     const crepe = createKit({ root, defaultValue: "# Title\n\nSome text.\n", documentPath: () => null });
     // An engine of no known kind: the window, which needs a page engine, stays out.
-    useLargeDocuments(crepe.editor, "test");
+    useLargeDocuments(crepe.editor, { userAgent: "test" });
     // A plugin's state is made as the document is read; its view when the view is built.
     crepe.editor.use(
       $prose(
@@ -36,6 +37,59 @@ describe("creating the editor", () => {
     await new Promise((resolve) => setTimeout(resolve, 0));
     expect(order).toEqual(["task", "view"]);
     await crepe.destroy();
+    root.remove();
+  });
+
+  it("makes the start text, reads it and builds the view in tasks of their own, the view off the page until created", async () => {
+    const root = document.createElement("div");
+    document.body.append(root);
+    const order: string[] = [];
+    const later = (name: string) => setTimeout(() => order.push(name), 0);
+    const crepe = createKit({ root, defaultValue: "", documentPath: () => null });
+    useLargeDocuments(crepe.editor, {
+      userAgent: "test",
+      startText: () => {
+        order.push("start text");
+        later("task after the start text");
+        return "# Title\n\nSome text.\n";
+      },
+    });
+    crepe.editor.use(
+      $prose(
+        () =>
+          new Plugin({
+            key: new PluginKey("probe-start"),
+            state: {
+              init: () => {
+                order.push("reading");
+                later("task after the reading");
+                return null;
+              },
+              apply: (_tr, value) => value,
+            },
+            view: (view) => {
+              order.push(view.dom.isConnected ? "view on the page" : "view off the page");
+              return {};
+            },
+          }),
+      ),
+    );
+    later("task queued before the creation");
+    await crepe.create();
+    order.push(root.contains(crepe.editor.action((ctx) => ctx.get(editorViewCtx)).dom) ? "created on the page" : "created off the page");
+    expect(order).toEqual([
+      "task queued before the creation",
+      "start text",
+      "task after the start text",
+      "reading",
+      "task after the reading",
+      "view off the page",
+      "created on the page",
+    ]);
+    expect(crepe.getMarkdown()).toBe("# Title\n\nSome text.\n");
+    expect(root.querySelectorAll(".milkdown .ProseMirror")).toHaveLength(1);
+    await crepe.destroy();
+    expect(root.querySelector(".ProseMirror")).toBeNull();
     root.remove();
   });
 });
