@@ -1,14 +1,12 @@
 // The pieces that keep large documents as quick to open and edit as small ones.
 import type { Crepe } from "@milkdown/crepe";
-import type { MilkdownPlugin, SliceType, TimerType } from "@milkdown/kit/ctx";
+import type { SliceType, TimerType } from "@milkdown/kit/ctx";
 import {
   EditorStateReady,
-  EditorViewReady,
   defaultValueCtx,
   editorStateTimerCtx,
   editorViewCtx,
   editorViewTimerCtx,
-  rootCtx,
   type Editor,
 } from "@milkdown/kit/core";
 import { Plugin, PluginKey } from "@milkdown/kit/prose/state";
@@ -76,29 +74,6 @@ const breakBefore = (timers: SliceType<TimerType[], string>, name: string, after
 const breakBeforeReading = breakBefore(editorStateTimerCtx, "lumora-break-before-reading", null);
 const breakBeforeView = breakBefore(editorViewTimerCtx, "lumora-break-before-view", EditorStateReady);
 
-// The view's first draw is built off the page and put in by a task of its own: WebKit styles and
-// lays out the new blocks (for the first screen of a long document about as long as building
-// them) after the task that puts them in, not after the one that built them. The creation ends
-// once they are in, so whatever follows it (focus, the arrival of the rest) finds the editor there.
-function buildOffPage(editor: Editor): void {
-  const offPage = document.createElement("div");
-  let live: HTMLElement | null = null;
-  editor.config((ctx) => {
-    const root = ctx.get(rootCtx);
-    if (!(root instanceof HTMLElement)) return;
-    live = root;
-    ctx.set(rootCtx, offPage);
-  });
-  const putOnPage: MilkdownPlugin = (ctx) => async () => {
-    await ctx.wait(EditorViewReady);
-    if (!live) return;
-    await nextTask();
-    live.append(...offPage.childNodes);
-    ctx.set(rootCtx, live);
-  };
-  editor.use(putOnPage);
-}
-
 // The start text's blank-line pass parses it, about as long as the kit's own reading of it (both
 // among the page's first parses, their code not yet compiled): it gets a task of its own between
 // the kit's set-up and the reading.
@@ -149,6 +124,5 @@ export function useLargeDocuments(editor: Editor, { userAgent, startText }: Larg
   useStructurePasses(editor);
   editor.use([blockSerializer, loadingEnd, draggingPreset, breakBeforeReading, breakBeforeView]);
   if (startText) editor.use(startTextAlone(startText));
-  buildOffPage(editor);
   if (offscreenBlocks() !== "keep") editor.use([blockWindow, deferredViews]);
 }
