@@ -67,12 +67,13 @@ export function RichEditor(props: RichEditorProps) {
 
     try {
       plan = planLoading(body);
+      const startPlan = plan;
       crepe = createKit({
         root,
-        defaultValue: plan.first,
+        defaultValue: "",
         documentPath: () => latest.current.documentPath,
       });
-      useLargeDocuments(crepe.editor);
+      useLargeDocuments(crepe.editor, { startText: () => startPlan.first });
     } catch (failure) {
       const message = failure instanceof Error ? failure.message : START_FAILURE;
       setError(message);

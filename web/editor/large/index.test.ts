@@ -11,7 +11,7 @@ describe("creating the editor", () => {
     const order: string[] = [];
     const crepe = createKit({ root, defaultValue: "# Title\n\nSome text.\n", documentPath: () => null });
     // An engine of no known kind: the window, which needs a page engine, stays out.
-    useLargeDocuments(crepe.editor, "test");
+    useLargeDocuments(crepe.editor, { userAgent: "test" });
     // A plugin's state is made as the document is read; its view when the view is built.
     crepe.editor.use(
       $prose(
@@ -36,6 +36,57 @@ describe("creating the editor", () => {
     await new Promise((resolve) => setTimeout(resolve, 0));
     expect(order).toEqual(["task", "view"]);
     await crepe.destroy();
+    root.remove();
+  });
+
+  it("makes the start text, reads it and builds the view in tasks of their own", async () => {
+    const root = document.createElement("div");
+    document.body.append(root);
+    const order: string[] = [];
+    const later = (name: string) => setTimeout(() => order.push(name), 0);
+    const crepe = createKit({ root, defaultValue: "", documentPath: () => null });
+    useLargeDocuments(crepe.editor, {
+      userAgent: "test",
+      startText: () => {
+        order.push("start text");
+        later("task after the start text");
+        return "# Title\n\nSome text.\n";
+      },
+    });
+    crepe.editor.use(
+      $prose(
+        () =>
+          new Plugin({
+            key: new PluginKey("probe-start"),
+            state: {
+              init: () => {
+                order.push("reading");
+                later("task after the reading");
+                return null;
+              },
+              apply: (_tr, value) => value,
+            },
+            view: () => {
+              order.push("view");
+              return {};
+            },
+          }),
+      ),
+    );
+    later("task queued before the creation");
+    await crepe.create();
+    expect(order).toEqual([
+      "task queued before the creation",
+      "start text",
+      "task after the start text",
+      "reading",
+      "task after the reading",
+      "view",
+    ]);
+    expect(crepe.getMarkdown()).toBe("# Title\n\nSome text.\n");
+    expect(root.querySelectorAll(".milkdown .ProseMirror")).toHaveLength(1);
+    await crepe.destroy();
+    expect(root.querySelector(".ProseMirror")).toBeNull();
     root.remove();
   });
 });

@@ -1,7 +1,14 @@
 // The pieces that keep large documents as quick to open and edit as small ones.
 import type { Crepe } from "@milkdown/crepe";
 import type { SliceType, TimerType } from "@milkdown/kit/ctx";
-import { EditorStateReady, editorStateTimerCtx, editorViewCtx, editorViewTimerCtx, type Editor } from "@milkdown/kit/core";
+import {
+  EditorStateReady,
+  defaultValueCtx,
+  editorStateTimerCtx,
+  editorViewCtx,
+  editorViewTimerCtx,
+  type Editor,
+} from "@milkdown/kit/core";
 import { Plugin, PluginKey } from "@milkdown/kit/prose/state";
 import { $prose, addTimer } from "@milkdown/kit/utils";
 import "./large.css";
@@ -54,11 +61,12 @@ export function writtenText(crepe: Crepe, newline: Newline): string | null {
 // each wait for a timer that lets a frame (and any input) through first. The view's timer is set
 // once the reading is done: set at the start with the reading's, it was long due when the reading
 // ended and ran right after it, before any other task, as one stretch of work.
+const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 const breakBefore = (timers: SliceType<TimerType[], string>, name: string, after: TimerType | null) =>
   addTimer(
     async (ctx) => {
       if (after) await ctx.wait(after);
-      await new Promise<void>((resolve) => setTimeout(resolve, 0));
+      await nextTask();
     },
     timers,
     name,
@@ -66,13 +74,55 @@ const breakBefore = (timers: SliceType<TimerType[], string>, name: string, after
 const breakBeforeReading = breakBefore(editorStateTimerCtx, "lumora-break-before-reading", null);
 const breakBeforeView = breakBefore(editorViewTimerCtx, "lumora-break-before-view", EditorStateReady);
 
-/**
- * Adds the large-document pieces to an editor that has not been created yet, for the running
- * engine (or the one `userAgent` names).
- */
-export function useLargeDocuments(editor: Editor, userAgent?: string): void {
+// The start text's blank-line pass parses it, about as long as the kit's own reading of it (both
+// among the page's first parses, their code not yet compiled): it gets a task of its own between
+// the kit's set-up and the reading.
+const startTextAlone = (startText: () => string) =>
+  addTimer(
+    async (ctx) => {
+      await nextTask();
+      const text = startText();
+      if (text.includes("$")) fetchFaces(MATH_FACES);
+      ctx.set(defaultValueCtx, text);
+      await nextTask();
+    },
+    editorStateTimerCtx,
+    "lumora-start-text",
+  );
+
+export interface LargeDocumentOptions {
+  /** The engine to choose for, in place of the running one. */
+  userAgent?: string;
+  /** The editor's start text, in place of the kit's default value: made once the kit is set up. */
+  startText?: () => string;
+}
+
+// The faces a document's first screen is drawn with, asked for as the kit sets up. WebKit decodes
+// a web font in the task its data arrives in; a face first asked for by the first screen's layout
+// was fetched and decoded only then, most of that layout's time (80-140 ms of 150-210 at 1 MB).
+const FIRST_SCREEN_FACES = ["--font-doc", "italic --font-doc", "bold --font-doc", "600 --font-doc", "--font-code", "--font-ui"];
+// The math renderer's faces its most common formulas use, for a start text that holds math.
+const MATH_FACES = ["KaTeX_Main", "italic KaTeX_Math", "KaTeX_Size1", "KaTeX_Size2"];
+const fetched = new Set<string>();
+
+function fetchFaces(faces: readonly string[]): void {
+  if (typeof document === "undefined" || !document.fonts) return;
+  let style: CSSStyleDeclaration | null = null;
+  for (const face of faces) {
+    if (fetched.has(face)) continue;
+    fetched.add(face);
+    style ??= getComputedStyle(document.documentElement);
+    const resolved = face.replace(/(--font-\w+)|(KaTeX_\w+)/, (name, variable: string | undefined) => `16px ${variable ? style!.getPropertyValue(variable) || "serif" : name}`);
+    document.fonts.load(resolved).catch(() => undefined);
+  }
+}
+
+/** Adds the large-document pieces to an editor that has not been created yet. */
+export function useLargeDocuments(editor: Editor, { userAgent, startText }: LargeDocumentOptions = {}): void {
   markOffscreenBlocks(document.documentElement, userAgent);
+  fetchFaces(FIRST_SCREEN_FACES);
   useStructurePasses(editor);
   editor.use([blockSerializer, loadingEnd, draggingPreset, breakBeforeReading, breakBeforeView]);
+  if (startText) editor.use(startTextAlone(startText));
   if (offscreenBlocks() !== "keep") editor.use([blockWindow, deferredViews]);
 }

@@ -13,8 +13,11 @@ export interface Piece {
 }
 
 export interface LoadPlan {
-  /** The kit's start text: the first piece with the blank-line convention applied. */
-  first: string;
+  /**
+   * The kit's start text: the first piece with the blank-line convention applied (made on first
+   * use: its blank-line pass parses it, which the opening does in a task of its own).
+   */
+  readonly first: string;
   /** Whether pieces follow the first one (known before they are cut). */
   hasRest: boolean;
   /** The pieces still to read, in order; those not cut yet are cut on first use. */
@@ -161,8 +164,11 @@ class Cutter {
 }
 
 export function planLoading(text: string, firstSize = FIRST_PIECE_SIZE, pieceSize = PIECE_SIZE, cutStretch = CUT_STRETCH): LoadPlan {
+  let first: string | null = null;
   const whole = (): LoadPlan => ({
-    first: toEditorMarkdown(text),
+    get first() {
+      return (first ??= toEditorMarkdown(text));
+    },
     hasRest: false,
     rest: [],
     cut: [],
@@ -184,7 +190,9 @@ export function planLoading(text: string, firstSize = FIRST_PIECE_SIZE, pieceSiz
   // Made on first use, after the first screen.
   const rest = () => (cutter ??= new Cutter(firstText, text.slice(cut), pieceSize, cutStretch));
   return {
-    first: toEditorMarkdown(firstText),
+    get first() {
+      return (first ??= toEditorMarkdown(firstText));
+    },
     hasRest: true,
     get rest() {
       const c = rest();

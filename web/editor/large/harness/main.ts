@@ -120,9 +120,10 @@ const api = {
     if (which === "bare") {
       crepe = new Crepe({ root, defaultValue: markdown });
     } else {
-      const defaultValue = plan ? plan.first : toEditorMarkdown(markdown);
-      crepe = createKit({ root, defaultValue, documentPath: () => null });
-      if (which === "after") useLargeDocuments(crepe.editor, options.userAgent);
+      const start = plan;
+      const startText = () => (start ? start.first : toEditorMarkdown(markdown));
+      crepe = createKit({ root, defaultValue: which === "after" ? "" : startText(), documentPath: () => null });
+      if (which === "after") useLargeDocuments(crepe.editor, { userAgent: options.userAgent, startText });
     }
     await crepe.create();
     const created = performance.now() - t0;
