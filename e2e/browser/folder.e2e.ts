@@ -220,6 +220,34 @@ describe("a folder through the directory picker", () => {
     ).toBe("picked copy\n");
   });
 
+  it("a name typed into a new file's input goes there, even when the opened file's editor finishes starting after the input took the focus", async () => {
+    const page = await h.openApp({ initScript: PICKER_FROM_PRIVATE_FOLDER, waitFor: ".tab" });
+    const body = Array.from({ length: 120 }, (_, i) => `Paragraph ${i} of the opened file.`).join("\n\n");
+    await fillFolder(page, { "opened.md": `# Opened\n\n${body}\n` });
+    await openNotesFolder(page);
+    // A slow machine: the editor is still starting when the user reaches the pane's next button.
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send("Emulation.setCPUThrottlingRate", { rate: 20 });
+    // Both clicks in one go, as a quick user makes them.
+    await page.evaluate(() => {
+      document.querySelector<HTMLElement>('[data-testid="file-row"][data-path="opened.md"] .file-row-main')!.click();
+      document.querySelector<HTMLElement>('[data-testid="new-file"]')!.click();
+    });
+    await page.waitForFunction(() => (document.activeElement as HTMLElement | null)?.dataset.testid === "new-file-name");
+    await page.locator(".ProseMirror h1", { hasText: "Opened" }).waitFor();
+    await page.waitForTimeout(1500);
+    await cdp.send("Emulation.setCPUThrottlingRate", { rate: 1 });
+    expect(await page.evaluate(() => (document.activeElement as HTMLElement | null)?.dataset.testid)).toBe("new-file-name");
+    await page.keyboard.type("fresh");
+    await page.keyboard.press("Enter");
+    await row(page, "fresh.md").waitFor();
+    expect(await readPrivate(page, "fresh.md")).toBe("");
+    await openRow(page, "opened.md");
+    await activePath(page, "opened.md");
+    expect(await page.locator(".ProseMirror").textContent()).not.toContain("fresh");
+    expect(await page.locator(".tab[aria-selected=true] .tab-dirty").count()).toBe(0);
+  });
+
   it("a browser without a directory picker says so", async () => {
     const page = await h.openApp({ initScript: "delete window.showDirectoryPicker;", waitFor: ".tab" });
     await openPane(page);

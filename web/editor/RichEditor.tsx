@@ -24,6 +24,17 @@ export interface RichEditorProps {
 
 const START_FAILURE = "The editor could not start.";
 
+function typingElsewhere(root: HTMLElement): boolean {
+  const active = document.activeElement;
+  if (!(active instanceof HTMLElement) || root.contains(active)) return false;
+  return (
+    active instanceof HTMLInputElement ||
+    active instanceof HTMLTextAreaElement ||
+    active instanceof HTMLSelectElement ||
+    active.isContentEditable
+  );
+}
+
 export function RichEditor(props: RichEditorProps) {
   const { tabId, theme } = props;
   const rootRef = useRef<HTMLDivElement>(null);
@@ -107,7 +118,9 @@ export function RichEditor(props: RichEditorProps) {
           if (alive) whole();
         });
         if (!loader.loading) whole();
-        root.querySelector<HTMLElement>(".ProseMirror")?.focus();
+        // A text field the user went on to while the editor started (a new file's name, say)
+        // keeps the focus: keys meant for it must not land in the document.
+        if (!typingElsewhere(root)) root.querySelector<HTMLElement>(".ProseMirror")?.focus();
       })
       .catch((failure: unknown) => {
         if (!alive) return;
