@@ -81,17 +81,16 @@ const ALPHABET = [..."\t\n\r !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~\u007f", ..."0123
 
 function randomText(random: () => number, length: number): string {
   let text = "";
-  for (let i = 0; i < length; i++) text += ALPHABET[Math.floor(random() * ALPHABET.length)];
+  for (let i = 0; i < length; i++) text += pick(random, ALPHABET);
   return text;
 }
 
 // A random tree with every construct the writer has a handler for, its values random text.
 function randomTree(random: () => number): Tree {
-  const pick = <T>(items: T[]): T => items[Math.floor(random() * items.length)]!;
   const text = () => randomText(random, 1 + Math.floor(random() * 12));
   const phrasing = (depth: number): Tree[] =>
     Array.from({ length: 1 + Math.floor(random() * 4) }, () => {
-      const kind = depth > 1 ? "text" : pick(["text", "text", "emphasis", "strong", "delete", "inlineCode", "link", "autolink", "image", "inlineMath", "html", "break", "linkReference"]);
+      const kind = depth > 1 ? "text" : pick(random, ["text", "text", "emphasis", "strong", "delete", "inlineCode", "link", "autolink", "image", "inlineMath", "html", "break", "linkReference"]);
       switch (kind) {
         case "emphasis":
         case "strong":
@@ -111,7 +110,7 @@ function randomTree(random: () => number): Tree {
         case "image":
           return { type: "image", url: text(), title: random() < 0.5 ? text() : null, alt: text() };
         case "linkReference":
-          return { type: "linkReference", identifier: "r", label: text(), referenceType: pick(["full", "collapsed", "shortcut"]), children: phrasing(depth + 1) };
+          return { type: "linkReference", identifier: "r", label: text(), referenceType: pick(random, ["full", "collapsed", "shortcut"]), children: phrasing(depth + 1) };
         case "break":
           return { type: "break" };
         default:
@@ -120,7 +119,7 @@ function randomTree(random: () => number): Tree {
     });
   const cell = () => ({ type: "tableCell", children: phrasing(1) });
   const block = (depth: number): Tree => {
-    const kind = depth > 1 ? "paragraph" : pick(["paragraph", "heading", "code", "math", "html", "list", "blockquote", "table", "definition", "thematicBreak"]);
+    const kind = depth > 1 ? "paragraph" : pick(random, ["paragraph", "heading", "code", "math", "html", "list", "blockquote", "table", "definition", "thematicBreak"]);
     switch (kind) {
       case "heading":
         return { type: "heading", depth: 1 + Math.floor(random() * 6), children: phrasing(0) };
@@ -139,7 +138,7 @@ function randomTree(random: () => number): Tree {
           children: Array.from({ length: 1 + Math.floor(random() * 3) }, () => ({
             type: "listItem",
             spread: false,
-            checked: pick([null, null, true, false]),
+            checked: pick(random, [null, null, true, false]),
             children: [block(depth + 1)],
           })),
         };
@@ -147,7 +146,7 @@ function randomTree(random: () => number): Tree {
       case "blockquote":
         return { type: "blockquote", children: [block(depth + 1), block(depth + 1)] };
       case "table":
-        return { type: "table", align: [pick([null, "left", "center", "right"]), null], children: [{ type: "tableRow", children: [cell(), cell()] }, { type: "tableRow", children: [cell(), cell()] }] };
+        return { type: "table", align: [pick(random, [null, "left", "center", "right"]), null], children: [{ type: "tableRow", children: [cell(), cell()] }, { type: "tableRow", children: [cell(), cell()] }] };
       case "definition":
         return { type: "definition", identifier: "r", label: text(), url: text(), title: random() < 0.5 ? text() : null };
       case "thematicBreak":
