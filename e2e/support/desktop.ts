@@ -84,6 +84,10 @@ export interface DesktopApp {
    *  them there; with `drop: false` the drag turns back and is released outside instead. */
   dragFiles(paths: string[], x: number, y: number, options?: { drop?: boolean }): Promise<void>;
   type(text: string): Promise<void>;
+  /** Puts `text` on the clipboard from another program, offered as a program of that kind
+   *  offers a copied selection (a browser with `html` beside it); resolves with a function
+   *  that ends that program. */
+  offerClipboard(kind: "terminal" | "editor" | "browser", text: string, html?: string): Promise<() => void>;
   /** X ids of the program's shown windows that a window manager would manage: the main window
    *  and its dialogs. GTK's own helpers are left out: a drop leaves its 1 x 1 override-redirect
    *  window for fetching dragged data mapped off screen. */
@@ -305,6 +309,15 @@ export async function launchDesktop(options: LaunchOptions = {}): Promise<Deskto
       } finally {
         source.kill();
       }
+    },
+    offerClipboard: async (kind, text, html) => {
+      const helper = process.env.LUMORA_CLIPBOARD_OWNER_BIN ?? join(repoRoot, "build/lumora-clipboard-owner");
+      const owner = spawn(helper, html === undefined ? [kind, text] : [kind, text, html], { env, stdio: ["ignore", "pipe", "ignore"] });
+      await new Promise<void>((r, reject) => {
+        owner.stdout!.once("data", () => r());
+        owner.once("exit", () => reject(new Error("the clipboard helper ended early")));
+      });
+      return () => owner.kill();
     },
     type: async (text) => {
       const s = await app.state();
