@@ -237,6 +237,15 @@ if (measureIdle) {
   row("PSS at idle, host", (r) => r.pss.host, mb, diff("MB", 0));
   row("PSS at idle, other helpers", (r) => r.pss.other, mb, diff("MB", 0));
 }
+if (before) {
+  // Each turn's own difference: the load of a shared machine moves both builds of a turn alike.
+  const turns = (pick) => median(results.lumora.map((r, i) => pick(r) - pick(results.before[i])));
+  const signed = (v) => `${v >= 0 ? "+" : ""}${v.toFixed(0)} ms`;
+  console.log(`  lumora-before in the same turn, median: window shown ${signed(turns((r) => r.shown))}, ready ${signed(turns((r) => r.ready))}, editor takes input ${signed(turns((r) => r.editable ?? r.ready))}`);
+  // The page's own part, without the engine's launch that comes before it.
+  const after = (who, pick) => of(who, (r) => pick(r) - r.shown);
+  console.log(`  after the window shown, median: ready ${after("lumora", (r) => r.ready).toFixed(0)} ms (before: ${after("before", (r) => r.ready).toFixed(0)} ms), editor takes input ${after("lumora", (r) => r.editable ?? r.ready).toFixed(0)} ms (before: ${after("before", (r) => r.editable ?? r.ready).toFixed(0)} ms)`);
+}
 const beforeToo = (pick) => (before ? `   (before: ${ms(of("before", pick)).trim()})` : "");
 console.log(`  lumora's page loaded (load finished):   ${ms(of("lumora", (r) => r.loaded))}${beforeToo((r) => r.loaded)}`);
 console.log(`  lumora's window created (before its page starts loading): ${ms(of("lumora", (r) => r.created))}${beforeToo((r) => r.created)}`);
