@@ -1,5 +1,5 @@
 // Start-up and idle benchmark (prints figures, asserts nothing):
-//   node bench/startup/run.mjs [build-dir] [runs] [idle-seconds]
+//   node bench/startup/run.mjs [build-dir] [runs] [idle-seconds] [baseline-build-dir]
 // Lumora (its test build, which reports its moments on its control pipe) next to a bare GTK +
 // WebKitGTK window that loads a one-line page from a custom scheme and is shown by that page's
 // script, measured in the same run, alternating, each run with a fresh profile:
@@ -9,7 +9,9 @@
 //   - then, once both have sat still for a while, the CPU each process uses over the idle
 //     seconds (20 by default) and the proportional set size (PSS) of all their processes.
 // Then the time to serve the largest embedded file, decode included. Uses $DISPLAY, or starts
-// a private Xvfb.
+// a private Xvfb. With a baseline build directory (an earlier checkout's build, not built
+// here), its lumora-automation is started in the same turns and its figures printed next to
+// this build's. Idle seconds of 0 leave out the idle figures (and their wait).
 import { spawn, spawnSync } from "node:child_process";
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -20,6 +22,8 @@ const root = fileURLToPath(new URL("../..", import.meta.url));
 const build = resolve(process.argv[2] ?? join(root, "build"));
 const runs = Number(process.argv[3] ?? 7);
 const idleSeconds = Number(process.argv[4] ?? 20);
+const baseline = process.argv[5] ? resolve(process.argv[5]) : null;
+const measureIdle = idleSeconds > 0;
 // After ready: past the caret's blinking (GTK stops it 10 s after the last move by default) and
 // start-up's deferred work (session save, late chunks).
 const SETTLE_MS = 15_000;
@@ -172,7 +176,8 @@ function measure(exe, markers, { idle = true, editable = false } = {}) {
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const lumora = join(build, "lumora-automation");
 const bare = join(build, "lumora_bench_bare_window");
-for (const exe of [lumora, bare]) if (!existsSync(exe)) throw new Error(`${exe} is missing`);
+const before = baseline && join(baseline, "lumora-automation");
+for (const exe of [lumora, bare, before].filter(Boolean)) if (!existsSync(exe)) throw new Error(`${exe} is missing`);
 
 const bareMarkers = { shown: (l) => l === "shown", ready: (l) => l === "loaded" };
 const lumoraMarkers = {
@@ -182,13 +187,20 @@ const lumoraMarkers = {
   // The page sets the bare "Lumora" before its tabs are back; ready is the tab's title.
   ready: (line) => line.includes('"event":"title"') && line.includes("\u2014 Lumora"),
 };
-const results = { lumora: [], bare: [] };
-// One warm-up each, so the disk cache is equally warm for both.
+const results = { lumora: [], bare: [], before: [] };
+// One warm-up each, so the disk cache is equally warm for all.
 await measure(bare, bareMarkers, { idle: false });
 await measure(lumora, lumoraMarkers, { idle: false });
+if (before) await measure(before, lumoraMarkers, { idle: false });
 for (let i = 0; i < runs; i++) {
-  results.bare.push(await measure(bare, bareMarkers));
-  results.lumora.push(await measure(lumora, lumoraMarkers, { editable: true }));
+  results.bare.push(await measure(bare, bareMarkers, { idle: measureIdle }));
+  // The two builds take turns at going first, so neither always follows the bare window.
+  const pair = [
+    ["lumora", lumora],
+    ["before", before],
+  ].filter(([, exe]) => exe);
+  if (i % 2) pair.reverse();
+  for (const [who, exe] of pair) results[who].push(await measure(exe, lumoraMarkers, { editable: true, idle: measureIdle }));
 }
 
 const of = (who, pick) => median(results[who].map(pick));
@@ -199,26 +211,44 @@ const mb = (v) => pad(`${v.toFixed(0)} MB`, 9);
 function row(label, pick, format, compare, target = "") {
   const l = of("lumora", pick);
   const b = of("bare", pick);
-  console.log(`  ${label.padEnd(34)}${format(l)}  ${format(b)}   ${compare(l, b).padStart(9)}${target ? `   (target: ${target})` : ""}`);
+  let line = `  ${label.padEnd(34)}${format(l)}  ${format(b)}   ${compare(l, b).padStart(9)}`;
+  if (before) {
+    const e = of("before", pick);
+    line += `   ${format(e)}   ${compare(e, b).padStart(9)}`;
+  }
+  console.log(line + (target ? `   (target: ${target})` : ""));
 }
 const ratio = (l, b) => `${(l / b).toFixed(2)}x`;
 const diff = (unit, digits) => (l, b) => `${l - b >= 0 ? "+" : ""}${(l - b).toFixed(digits)} ${unit}`;
 const total = (part) => (r) => r[part].host + r[part].web + r[part].other;
 
 console.log(`start-up and idle, median of ${runs} cold starts each (fresh profile each, alternating):`);
-console.log(`  ${"".padEnd(34)}${pad("lumora", 9)}  ${pad("bare", 9)}   ${pad("lumora-bare", 9)}`);
+const heading = `  ${"".padEnd(34)}${pad("lumora", 9)}  ${pad("bare", 9)}   ${pad("lumora-bare", 9)}`;
+console.log(before ? `${heading}   ${pad("before", 9)}   ${pad("before-bare", 9)}` : heading);
 row("window shown", (r) => r.shown, ms, ratio, "1.15x or less");
 row("ready (title set / loaded)", (r) => r.ready, ms, diff("ms", 0), "+400 ms or less");
 row("editor takes input / loaded", (r) => r.editable ?? r.ready, ms, diff("ms", 0));
-row(`idle CPU over ${idleSeconds} s, web process`, (r) => r.cpu.web, pct, diff("pp", 1), "+1 pp or less");
-row(`idle CPU over ${idleSeconds} s, host`, (r) => r.cpu.host, pct, diff("pp", 1), "+1 pp or less");
-row(`idle CPU over ${idleSeconds} s, all`, total("cpu"), pct, diff("pp", 1));
-row("PSS at idle, all processes", total("pss"), mb, diff("MB", 0), "+80 MB or less");
-row("PSS at idle, web process", (r) => r.pss.web, mb, diff("MB", 0));
-row("PSS at idle, host", (r) => r.pss.host, mb, diff("MB", 0));
-row("PSS at idle, other helpers", (r) => r.pss.other, mb, diff("MB", 0));
-console.log(`  lumora's page loaded (load finished):   ${ms(of("lumora", (r) => r.loaded))}`);
-console.log(`  lumora's window created (before its page starts loading): ${ms(of("lumora", (r) => r.created))}`);
+if (measureIdle) {
+  row(`idle CPU over ${idleSeconds} s, web process`, (r) => r.cpu.web, pct, diff("pp", 1), "+1 pp or less");
+  row(`idle CPU over ${idleSeconds} s, host`, (r) => r.cpu.host, pct, diff("pp", 1), "+1 pp or less");
+  row(`idle CPU over ${idleSeconds} s, all`, total("cpu"), pct, diff("pp", 1));
+  row("PSS at idle, all processes", total("pss"), mb, diff("MB", 0), "+80 MB or less");
+  row("PSS at idle, web process", (r) => r.pss.web, mb, diff("MB", 0));
+  row("PSS at idle, host", (r) => r.pss.host, mb, diff("MB", 0));
+  row("PSS at idle, other helpers", (r) => r.pss.other, mb, diff("MB", 0));
+}
+if (before) {
+  // Each turn's own difference: the load of a shared machine moves both builds of a turn alike.
+  const turns = (pick) => median(results.lumora.map((r, i) => pick(r) - pick(results.before[i])));
+  const signed = (v) => `${v >= 0 ? "+" : ""}${v.toFixed(0)} ms`;
+  console.log(`  lumora-before in the same turn, median: window shown ${signed(turns((r) => r.shown))}, ready ${signed(turns((r) => r.ready))}, editor takes input ${signed(turns((r) => r.editable ?? r.ready))}`);
+  // The page's own part, without the engine's launch that comes before it.
+  const after = (who, pick) => of(who, (r) => pick(r) - r.shown);
+  console.log(`  after the window shown, median: ready ${after("lumora", (r) => r.ready).toFixed(0)} ms (before: ${after("before", (r) => r.ready).toFixed(0)} ms), editor takes input ${after("lumora", (r) => r.editable ?? r.ready).toFixed(0)} ms (before: ${after("before", (r) => r.editable ?? r.ready).toFixed(0)} ms)`);
+}
+const beforeToo = (pick) => (before ? `   (before: ${ms(of("before", pick)).trim()})` : "");
+console.log(`  lumora's page loaded (load finished):   ${ms(of("lumora", (r) => r.loaded))}${beforeToo((r) => r.loaded)}`);
+console.log(`  lumora's window created (before its page starts loading): ${ms(of("lumora", (r) => r.created))}${beforeToo((r) => r.created)}`);
 console.log("  (the page shows the window from its reveal script; the application starts once it is shown, its files requested meanwhile)");
 const serve = spawnSync(join(build, "lumora_bench_serve"), { encoding: "utf8" });
 process.stdout.write("  " + serve.stdout);

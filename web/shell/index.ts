@@ -1,6 +1,6 @@
 // The page's side of the desktop shell. The rest of the page talks to the host only through here;
 // the window, web view, dialog and opener interfaces are separate chunks loaded on first use.
-import { bridge } from "./bridge";
+import { bridge, windowLabel } from "./bridge";
 
 export { CARET_BLINK_EVENT, desktopCaretBlink } from "./bridge";
 export type { CaretBlinkSettings, Unlisten } from "./bridge";
@@ -25,6 +25,15 @@ export function invoke<T = unknown>(name: string, args: Record<string, unknown> 
   } catch (error) {
     return Promise.reject(error);
   }
+}
+
+/**
+ * Sets the window's title. Here rather than in the window's chunk: the first title goes out in
+ * the task of the first render, while an import, even of a chunk already in, answers only after
+ * the editor's creation under way has given the thread back.
+ */
+export function setWindowTitle(title: string): Promise<void> {
+  return invoke("plugin:window|set_title", { label: windowLabel(), value: title }).then(() => undefined);
 }
 
 export type WindowApi = typeof import("./window");

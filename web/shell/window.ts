@@ -8,9 +8,7 @@ export interface CloseRequestedEvent {
 
 export type CloseRequestedHandler = (event: CloseRequestedEvent) => void | Promise<void>;
 
-export async function setTitle(title: string): Promise<void> {
-  await requireBridge().invoke("plugin:window|set_title", { label: windowLabel(), value: title });
-}
+export { setWindowTitle as setTitle } from "./index";
 
 export async function destroy(): Promise<void> {
   await requireBridge().invoke("plugin:window|destroy", { label: windowLabel() });

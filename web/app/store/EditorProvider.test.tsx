@@ -15,6 +15,7 @@ vi.mock("../../shell", () => ({
   isDesktop: () => shell.desktop,
   invoke: (name: string, args?: Record<string, unknown>) => shell.invoke(name, args),
   loadWindow: () => shell.windowLoad ?? Promise.resolve({ setTitle: shell.setTitle, destroy: shell.destroy }),
+  setWindowTitle: (title: string) => shell.setTitle(title),
   loadDialog: async () => ({ open: shell.open, save: shell.save }),
 }));
 
@@ -352,18 +353,18 @@ describe("timers", () => {
     expect(setItem).toHaveBeenCalledTimes(3);
   });
 
-  it("sends only the newest title to the desktop window", async () => {
+  it("sends the desktop window its titles within the render that sets them, in order, and only changes", async () => {
     shell.desktop = true;
-    const load = deferred<unknown>();
-    shell.windowLoad = load.promise;
+    // The window's chunk never arrives: the title must not wait for it.
+    shell.windowLoad = new Promise(() => undefined);
     const { api } = mountStore();
+    expect(shell.setTitle.mock.calls).toEqual([["Untitled \u2014 Lumora"]]);
     act(() => api().updateMarkdown(api().active!.id, "# First"));
     act(() => api().updateMarkdown(api().active!.id, "# Second"));
-    await act(async () => load.resolve({ setTitle: shell.setTitle, destroy: shell.destroy }));
-    expect(shell.setTitle.mock.calls).toEqual([["Second \u2022 \u2014 Lumora"]]);
+    expect(shell.setTitle.mock.calls.slice(1)).toEqual([["First \u2022 \u2014 Lumora"], ["Second \u2022 \u2014 Lumora"]]);
     // Keys that leave the title as it is send nothing to the window.
     for (const text of ["# Second\n\na", "# Second\n\nab"]) await act(async () => api().updateMarkdown(api().active!.id, text));
-    expect(shell.setTitle).toHaveBeenCalledTimes(1);
+    expect(shell.setTitle).toHaveBeenCalledTimes(3);
   });
 });
 

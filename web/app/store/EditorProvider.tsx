@@ -1,7 +1,7 @@
 // The editor store: open tabs, the active tab, the theme preference, one pending confirmation and
 // one toast, with the commands the rest of the page uses and the page-wide effects of the store.
 import { createContext, useContext, useEffect, useLayoutEffect, useReducer, useRef, useState, type ReactNode } from "react";
-import { isDesktop, loadWindow } from "../../shell";
+import { isDesktop, loadWindow, setWindowTitle } from "../../shell";
 import {
   pickDocuments,
   readTextFile,
@@ -299,8 +299,6 @@ export function EditorProvider({ children }: { children: ReactNode }) {
   // A session without files to read is back before the first render: the first screen is the
   // restored one, with no empty screen rendered and replaced first.
   const [boot] = useState(() => {
-    // The window's module carries the title; fetched now, it is in before the first title is.
-    if (isDesktop()) loadWindow().catch(() => undefined);
     const record = loadSession();
     return { record, restored: startRestore(isDesktop(), record) };
   });
@@ -406,20 +404,15 @@ export function EditorProvider({ children }: { children: ReactNode }) {
     return () => clearTimeout(timer);
   }, [state.tabs]);
 
-  // 7. Window title; on the desktop only the newest title reaches the window. Most keys leave it
-  // as it was: only a change goes out.
-  const titleCounter = useRef(0);
+  // 7. Window title. Most keys leave it as it was: only a change goes out, at once, so the host
+  // takes the titles in their order and the newest stays.
   const lastTitle = useRef<string | null>(null);
   useEffect(() => {
     const title = windowTitle(state);
     if (title === lastTitle.current) return;
     lastTitle.current = title;
     document.title = title;
-    if (!isDesktop()) return;
-    const ticket = ++titleCounter.current;
-    loadWindow()
-      .then((win) => (ticket === titleCounter.current ? win.setTitle(title) : undefined))
-      .catch(() => undefined);
+    if (isDesktop()) setWindowTitle(title).catch(() => undefined);
   }, [state, dirtyChecks]);
 
   const api: EditorApi = {
