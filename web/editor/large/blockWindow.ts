@@ -448,6 +448,7 @@ class BlockWindow {
   // Printing lays out every block (the hiding rules hold on screen only), so every block must be
   // built first: the window takes in the whole document until the print is over.
   private readonly onBeforePrint = () => {
+    this.cancelWidening();
     const field = this.field;
     if (!field.on || (field.first === 0 && field.end === this.view.state.doc.childCount)) return;
     this.move(0, this.view.state.doc.childCount);
