@@ -254,11 +254,10 @@ describe.each([
     // took three); laid out, the estimates made from the first screen's blocks fall short.
     expect(first.above + first.below).toBeLessThan(2.5);
     expect(await caretOnScreen()).toBe(true);
-    // Once that screen is painted: more than a screen beyond it both ways, so that scrolling
-    // on does not move the window at once.
-    await frames(4);
-    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 50)));
-    const then = await reach();
+    // Once that screen is painted and typing pauses: more than a screen beyond it both ways, so
+    // that scrolling on does not move the window at once.
+    let then = await reach();
+    for (const until = Date.now() + 5000; (then.above <= 1 || then.below <= 1) && Date.now() < until; then = await reach()) await frames(2);
     expect(then.above).toBeGreaterThan(1);
     expect(then.below).toBeGreaterThan(1);
     expect(await caretOnScreen()).toBe(true);

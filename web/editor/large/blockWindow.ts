@@ -30,6 +30,8 @@ const FIRST_GUESS_PX = 32;
 const RESUM_AFTER = 200;
 // How far beyond the screen the window reaches after each step of widening it after a jump.
 const WIDENING_SCREENS = [1.1, 2];
+// How long typing pauses before the window widens after a jump.
+const WIDEN_AFTER_MS = 250;
 
 export interface BlockRange {
   first: number;
@@ -261,7 +263,7 @@ class BlockWindow {
   private revealFrame = 0;
   // After a jump, the window holds little more than the screen until that screen is painted; then
   // it takes in the screens around it (see `jumpTo`).
-  private widening: { frame: number; timer: ReturnType<typeof setTimeout> | undefined } | null = null;
+  private widening: { frame: number; timer: ReturnType<typeof setTimeout> | undefined; step: number } | null = null;
   private fitPending = false;
   private held: { element: HTMLElement; top: number; scroll: number } | null = null;
   // Indices of the editor's child elements that are widgets, not blocks (found when needed).
@@ -400,26 +402,37 @@ class BlockWindow {
   }
 
   /**
-   * Takes the screens around the screen into the window once it is painted: a screen beyond it
-   * both ways, then two, each step in a task of its own after a frame, so that keys typed
-   * meanwhile wait for one step at most.
+   * Takes the screens around the screen into the window once it is painted and typing pauses: a
+   * screen beyond it both ways, then two, each step in a task of its own after a frame. Until
+   * then a scroll builds what it brings on screen in its own update (see `fitToScreen`).
    */
   private widenAfterPaint(step = 0): void {
     this.cancelWidening();
-    const widening: NonNullable<BlockWindow["widening"]> = { frame: 0, timer: undefined };
-    widening.frame = requestAnimationFrame(() => {
-      widening.timer = setTimeout(() => {
-        if (this.widening !== widening) return;
-        this.widening = null;
-        const last = step === WIDENING_SCREENS.length - 1;
-        // Kept during the step: the scroll it may make does not move the window on its own.
-        if (!last) this.widening = widening;
-        this.fitToScreen(true, WIDENING_SCREENS[step]);
-        this.hold();
-        if (!last && this.widening === widening) this.widenAfterPaint(step + 1);
-      }, 0);
-    });
+    const widening: NonNullable<BlockWindow["widening"]> = { frame: 0, timer: undefined, step };
+    widening.frame = requestAnimationFrame(() => this.widenWhenQuiet(widening));
     this.widening = widening;
+  }
+
+  /** A key typed puts the widening off until typing pauses again. */
+  typed(): void {
+    const widening = this.widening;
+    if (widening?.timer === undefined) return;
+    clearTimeout(widening.timer);
+    this.widenWhenQuiet(widening);
+  }
+
+  private widenWhenQuiet(widening: NonNullable<BlockWindow["widening"]>): void {
+    const step = widening.step;
+    widening.timer = setTimeout(() => {
+      if (this.widening !== widening) return;
+      this.widening = null;
+      const last = step === WIDENING_SCREENS.length - 1;
+      // Kept during the step: the scroll it may make does not move the window on its own.
+      if (!last) this.widening = widening;
+      this.fitToScreen(true, WIDENING_SCREENS[step]);
+      this.hold();
+      if (!last && this.widening === widening) this.widenAfterPaint(step + 1);
+    }, WIDEN_AFTER_MS);
   }
 
   private cancelWidening(): void {
@@ -818,6 +831,7 @@ export const blockWindow = $prose(() => {
         const { from, to, empty } = state.selection;
         // Typing far from the screen: the window goes to the caret, and the screen with it.
         if (!/^(Shift|Control|Alt|Meta|CapsLock)$/.test(event.key)) shown.revealCaret();
+        shown.typed();
         // A selection reaching into hidden blocks is replaced by the editor, not the engine,
         // which would delete only what it displays.
         if (printable && !empty && !(shown.shows(indexAt(state.doc, from)) && shown.shows(indexAt(state.doc, Math.max(from, to - 1))))) {
