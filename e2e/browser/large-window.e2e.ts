@@ -222,7 +222,7 @@ describe.each([
     expect(await caretOnScreen()).toBe(true);
   });
 
-  it("builds the screen a caret put far away lands on in the same update, and the screens around it once painted", async () => {
+  it("builds the screen a caret put far away lands on in the same update, and the screens around it once typing pauses", async () => {
     const middle = Math.floor((await page.evaluate(() => window.largeTest.blocks())) / 2);
     // How far the built blocks around the caret's reach above and below the screen, in screens;
     // after putting the caret in block `put`, in the same task, when asked.

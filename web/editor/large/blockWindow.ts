@@ -391,8 +391,8 @@ class BlockWindow {
    * The window for a selection put at `state`'s head far from it: the scroll to it brings the
    * head's block to the screen's bottom edge when it lies below, to its top edge when above. The
    * window first holds that screen and a little more, so that the update and the frame after it
-   * build and lay out one screen of blocks, not five; once that frame is painted, it takes in two
-   * screens beyond the screen both ways, as the scroll would have it.
+   * build and lay out one screen of blocks, not five; once that frame is painted and typing
+   * pauses, it takes in two screens beyond the screen both ways, as the scroll would have it.
    */
   jumpTo(state: EditorState, before: WindowField): BlockRange | null {
     const down = indexAt(state.doc, state.selection.head) >= before.end;
