@@ -17,6 +17,7 @@ import { pieceNodes } from "./pieceNodes";
 import { PieceReader, type ReadPiece } from "./pieceReader";
 import { READER_PLUGIN_COUNT } from "./pieceSyntax";
 import { blockCaches } from "./serializer";
+import { StepCost } from "./stepCost";
 
 /** Marks the transactions that bring in a piece of the document. */
 export const loadingKey = new PluginKey<number | null>("lumora-loading-end");
@@ -44,8 +45,8 @@ export function isLoadingStep(tr: Transaction): boolean {
 
 // Each piece is read by a worker where the page can run one (otherwise converted and parsed in
 // tasks of its own) and turned into the editor's nodes; parsed pieces go in together as one step.
-// A step's time is mostly the new blocks' views, so a batch holds what the last steps suggest
-// takes about STEP_MS (at least one piece), never more than MAX_BATCH.
+// A batch holds what the last steps suggest takes about STEP_MS beside the pass over the blocks
+// already in (see StepCost; at least one piece), never more than MAX_BATCH.
 const STEP_MS = 100;
 const MAX_BATCH = 128 * 1024;
 // Conversions, parses and the writing of blocks' text share a task up to this long.
@@ -54,8 +55,10 @@ const TASK_MS = 50;
 // takes half a task, within these bounds.
 const WRITE_BLOCKS_MIN = 64;
 const WRITE_BLOCKS_MAX = 512;
-// A first guess of a step's cost per byte, replaced by what the steps measure.
+// First guesses of a step's cost per byte, replaced by what the steps measure: while every block
+// put in is built, and once the window keeps those added out of view unbuilt.
 const FIRST_MS_PER_BYTE = 12 / 1024;
+const FIRST_WINDOWED_MS_PER_BYTE = 2 / 1024;
 
 interface ViewInternals {
   composing: boolean;
@@ -148,7 +151,9 @@ export class DocumentLoader {
   private parsedBlocks = 0;
   // The document's bytes not yet parsed (null until the rest is cut).
   private unparsedBytes: number | null = null;
-  private msPerByte = FIRST_MS_PER_BYTE;
+  // What steps cost while the blocks put in are built, and once the window is on.
+  private readonly buildingCost = new StepCost(STEP_MS, MAX_BATCH, FIRST_MS_PER_BYTE);
+  private readonly windowedCost = new StepCost(STEP_MS, MAX_BATCH, FIRST_WINDOWED_MS_PER_BYTE);
   private timer: ReturnType<typeof setTimeout> | null = null;
   private stopped = false;
   // Every piece is in; what is left is writing their text.
@@ -285,20 +290,23 @@ export class DocumentLoader {
     this.schedule();
   }
 
-  // Whether the next step puts the parsed pieces in: none is left to read, or the batch is full.
+  // Whether the next step puts the parsed pieces in: none is left to read, or the next piece
+  // would take the batch past what a step may hold.
   private insertsNext(): boolean {
     if (this.kitText !== null) return false;
-    if (this.next >= this.plan.cut.length || this.parsedBytes >= MAX_BATCH) return true;
-    return this.reachesWindow() ?? this.parsedBytes >= this.batchBytes();
+    if (this.next >= this.plan.cut.length) return true;
+    if (this.parsedBytes === 0) return false;
+    return this.reachesWindow() ?? this.parsedBytes + this.plan.cut[this.next]!.text.length > this.batchBytes();
   }
 
-  // Past the window, where it keeps hidden blocks out of the page, a step builds none of the blocks
-  // it adds at the end and costs mostly a pass over those already in, which grows with the
-  // document: the largest batch then takes the fewest passes. Elsewhere the batch holds what the
-  // last steps suggest takes about STEP_MS.
   private batchBytes(): number {
-    if (offscreenBlocks() === "stand-ins" && this.heldBlocks() >= WINDOW_MIN_BLOCKS) return MAX_BATCH;
-    return Math.min(MAX_BATCH, STEP_MS / this.msPerByte);
+    const held = this.heldBlocks();
+    return this.costOf(held).batchBytes(held);
+  }
+
+  // Blocks added once the window is on are kept out of view unbuilt, at a fraction of the cost.
+  private costOf(blocks: number): StepCost {
+    return blocks >= WINDOW_MIN_BLOCKS ? this.windowedCost : this.buildingCost;
   }
 
   private heldBlocks(): number {
@@ -354,6 +362,8 @@ export class DocumentLoader {
     const last = this.next >= this.plan.cut.length;
     const started = performance.now();
     const bytes = this.parsedBytes;
+    const added = this.parsedBlocks;
+    let held = 0;
     this.crepe.editor.action((ctx) => {
       const view = ctx.get(editorViewCtx);
       const internals = view as unknown as ViewInternals;
@@ -364,6 +374,7 @@ export class DocumentLoader {
       if (performance.now() - (lastKeyAt.get(view.dom) ?? -Infinity) < TYPING_PAUSE_MS) return;
       flushPendingInput(view);
       const { doc } = view.state;
+      held = doc.childCount;
       const at = loadingKey.getState(view.state) ?? doc.content.size;
       const nodes: Node[] = [];
       for (const piece of this.parsed) piece.forEach((block) => nodes.push(block));
@@ -388,10 +399,6 @@ export class DocumentLoader {
       if (last) this.arrived?.();
     });
     // A step put off by a composition inserted nothing, so it says nothing of the cost.
-    if (bytes > 0 && this.parsedBytes === 0) {
-      const measured = (performance.now() - started) / bytes;
-      // Up at once, down by halves: a step that took longer than its share is not repeated.
-      this.msPerByte = Math.max(measured, (this.msPerByte + measured) / 2);
-    }
+    if (bytes > 0 && this.parsedBytes === 0) this.costOf(held + added).record(held, bytes, performance.now() - started);
   }
 }
