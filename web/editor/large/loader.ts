@@ -49,6 +49,9 @@ export function isLoadingStep(tr: Transaction): boolean {
 // already in (see StepCost; at least one piece), never more than MAX_BATCH.
 const STEP_MS = 100;
 const MAX_BATCH = 128 * 1024;
+// Where the pass over the blocks already in takes half a step or more, the most a batch's own
+// blocks may add to it.
+const NEW_MS = 150;
 // Conversions, parses and the writing of blocks' text share a task up to this long.
 const TASK_MS = 50;
 // The blocks whose text is written into the block cache at a time: what the last writes suggest
@@ -152,8 +155,8 @@ export class DocumentLoader {
   // The document's bytes not yet parsed (null until the rest is cut).
   private unparsedBytes: number | null = null;
   // What steps cost while the blocks put in are built, and once the window is on.
-  private readonly buildingCost = new StepCost(STEP_MS, MAX_BATCH, FIRST_MS_PER_BYTE);
-  private readonly windowedCost = new StepCost(STEP_MS, MAX_BATCH, FIRST_WINDOWED_MS_PER_BYTE);
+  private readonly buildingCost = new StepCost(STEP_MS, MAX_BATCH, NEW_MS, FIRST_MS_PER_BYTE);
+  private readonly windowedCost = new StepCost(STEP_MS, MAX_BATCH, NEW_MS, FIRST_WINDOWED_MS_PER_BYTE);
   private timer: ReturnType<typeof setTimeout> | null = null;
   private stopped = false;
   // Every piece is in; what is left is writing their text.

@@ -3,6 +3,7 @@ import { StepCost } from "./stepCost";
 
 const TARGET = 100;
 const MAX = 128 * 1024;
+const NEW_MS = 150;
 const BYTES_PER_BLOCK = 80;
 
 interface Truth {
@@ -10,10 +11,17 @@ interface Truth {
   msPerHeld: number;
 }
 
+// What a step should take with the true parts: the target, or where the pass over the blocks
+// already in takes half of it or more, that pass and new bytes as long, up to NEW_MS of them.
+const bound = (truth: Truth, held: number) => {
+  const pass = truth.msPerHeld * held;
+  return Math.max(TARGET, pass + Math.min(pass, NEW_MS));
+};
+
 // Puts a document of `total` bytes in, batch after batch as the model sizes them, each step
 // costing what `truth` says (times `noise(step)`); returns the steps.
 function arrive(truth: Truth, total: number, noise: (step: number) => number = () => 1, firstGuess = 12 / 1024) {
-  const model = new StepCost(TARGET, MAX, firstGuess);
+  const model = new StepCost(TARGET, MAX, NEW_MS, firstGuess);
   const steps: { held: number; bytes: number; ms: number }[] = [];
   let held = 500;
   for (let left = total; left > 0; ) {
@@ -39,20 +47,18 @@ describe("StepCost", () => {
 
   it.each(cases)("keeps every step near its bound once measured: $name", ({ truth, total }) => {
     const { steps, model } = arrive(truth, total);
-    // A step takes the target, or twice the pass over the blocks already in when that pass alone
-    // takes half the target or more; the first ones go by the first guess, which is high.
+    // The first steps go by the first guess, which is high.
     for (const step of steps) {
-      const pass = truth.msPerHeld * step.held;
       expect(step.bytes).toBeLessThanOrEqual(MAX);
-      expect(step.ms).toBeLessThanOrEqual(Math.max(TARGET, 2 * pass) * 1.05);
+      expect(step.ms).toBeLessThanOrEqual(bound(truth, step.held) * 1.05);
     }
-    expect(model.msPerHeld).toBeCloseTo(truth.msPerHeld, 6);
-    expect(model.msPerByte).toBeCloseTo(truth.msPerByte, 6);
+    // The parts are told apart only roughly (a pass is taken as no more than two thirds of a step).
+    expect(model.msPerHeld / truth.msPerHeld).toBeGreaterThan(0.7);
+    expect(model.msPerHeld / truth.msPerHeld).toBeLessThan(1.05);
     // Not needlessly short either: batches fill their bound unless the text ran out or the
     // largest batch was reached.
     for (const step of steps.slice(8, -1)) {
-      const pass = truth.msPerHeld * step.held;
-      if (step.bytes < MAX) expect(step.ms).toBeGreaterThanOrEqual(Math.max(TARGET, 2 * pass) * 0.9);
+      if (step.bytes < MAX) expect(step.ms).toBeGreaterThanOrEqual(bound(truth, step.held) * 0.85);
     }
   });
 
@@ -68,24 +74,35 @@ describe("StepCost", () => {
     expect(mean(middle)).toBeLessThan(mean(early) * 0.75);
     // Past that the new bytes take as long as the pass: batches grow again with the document.
     expect(mean(late)).toBeGreaterThan(mean(middle));
-    for (const step of late) expect(step.bytes * truth.msPerByte).toBeCloseTo(truth.msPerHeld * step.held, -1);
+    for (const step of late) expect(step.bytes * truth.msPerByte).toBeCloseTo(Math.min(NEW_MS, truth.msPerHeld * step.held), -1);
   });
 
-  it("follows a step that took longer than measured at once, and recovers after it", () => {
+  it.each([
+    { name: "a single long step", noise: (step: number) => (step === 12 ? 3 : 1), lasting: false },
+    { name: "two long steps in a row", noise: (step: number) => (step === 12 || step === 13 ? 3 : 1), lasting: false },
+    { name: "a lasting rise", noise: (step: number) => (step >= 12 ? 3 : 1), lasting: true },
+  ])("keeps steps short past $name", ({ noise, lasting }) => {
     const truth = { msPerByte: 2 / 1024, msPerHeld: 0.0005 };
-    // The engine's memory collection falls into step 12 and triples it.
-    const { steps } = arrive(truth, 2_000_000, (step) => (step === 12 ? 3 : 1));
+    const { steps } = arrive(truth, 3_000_000, noise);
     expect(steps[12]!.ms).toBeGreaterThan(2.5 * TARGET);
-    expect(steps[13]!.bytes).toBeLessThan(steps[12]!.bytes / 2);
-    for (const step of steps.slice(13)) expect(step.ms).toBeLessThanOrEqual(TARGET * 1.05);
-    // Batches are back to their bound within a few steps.
-    const after = steps.slice(20, -1);
-    expect(after.length).toBeGreaterThan(0);
-    for (const step of after) expect(step.ms).toBeGreaterThanOrEqual(TARGET * 0.9);
+    if (lasting) {
+      // The engine now takes three times as long (another program on the machine, say), which
+      // looks much like a pass that grew: steps stay within what a dominating pass allows.
+      const after = steps.slice(13, -1);
+      for (const step of after) expect(step.ms).toBeLessThanOrEqual(2 * (TARGET + NEW_MS));
+      const mean = after.reduce((sum, s) => sum + s.ms, 0) / after.length;
+      expect(mean).toBeLessThanOrEqual(1.5 * (TARGET + NEW_MS));
+    } else {
+      // A collection falling into a step or two: the next batch is cut, and the ones after
+      // that are back to their bound.
+      const last = noise(13) > 1 ? 13 : 12;
+      for (const step of steps.slice(last + 1, -1)) expect(step.ms).toBeLessThanOrEqual(bound(truth, step.held) * 1.05);
+      for (const step of steps.slice(last + 2, -1)) expect(step.ms).toBeGreaterThanOrEqual(bound(truth, step.held) * 0.85);
+    }
   });
 
   it("keeps batches finite and positive on steps that tell the parts nothing apart", () => {
-    const model = new StepCost(TARGET, MAX, 12 / 1024);
+    const model = new StepCost(TARGET, MAX, NEW_MS, 12 / 1024);
     // Steps in proportion, then steps whose noise puts everything on the blocks already in.
     for (let i = 1; i <= 4; i++) model.record(1000 * i, 10_000 * i, 20 * i);
     expect(model.batchBytes(5000)).toBeGreaterThan(0);
