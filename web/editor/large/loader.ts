@@ -54,10 +54,10 @@ const MAX_BATCH = 128 * 1024;
 const NEW_MS = 150;
 // Conversions, parses and the writing of blocks' text share a task up to this long.
 const TASK_MS = 50;
-// The blocks whose text is written into the block cache at a time: what the last writes suggest
-// takes half a task, within these bounds.
-const WRITE_BLOCKS_MIN = 64;
-const WRITE_BLOCKS_MAX = 512;
+// The blocks whose text is written into the block cache at a time, as many times as a task has
+// room for: blocks differ much in what writing them costs (a long table, say), so that a count
+// sized by the last writes made some tasks three times as long as others.
+const WRITE_RUN = 32;
 // First guesses of a step's cost per byte, replaced by what the steps measure: while every block
 // put in is built, and once the window keeps those added out of view unbuilt.
 const FIRST_MS_PER_BYTE = 12 / 1024;
@@ -163,7 +163,6 @@ export class DocumentLoader {
   private allIn = false;
   // Top-level blocks put in whose text is not yet in the block cache, as child indices [from, to).
   private unwritten: { from: number; to: number } | null = null;
-  private writtenPerMs = 1;
   // Reads the pieces off the main thread where the page can run workers (undefined: not started).
   private reader: PieceReader | null | undefined;
   // No step is scheduled: the next piece is still with a worker.
@@ -244,7 +243,7 @@ export class DocumentLoader {
       for (let steps = 0; !this.stopped; steps++) {
         // The pieces are cut first, a stretch of the text at a time, and go to the workers as cut.
         if (!this.plan.allCut) this.reader?.read(this.plan.cutSome());
-        else if (this.unwritten !== null) this.writeSome();
+        else if (this.unwritten !== null) this.writeSome(started + TASK_MS);
         else if (this.allIn) {
           this.finish();
           break;
@@ -262,23 +261,25 @@ export class DocumentLoader {
   }
 
   // Writes the text of the next blocks put in into the block cache, so that the document's text
-  // is at hand once everything is in (and for typing meanwhile) without one long pass at the end.
-  private writeSome(): void {
+  // is at hand once everything is in (and for typing meanwhile) without one long pass at the end:
+  // at least one run of blocks, then more until `deadline`.
+  private writeSome(deadline: number): void {
     const range = this.unwritten!;
-    const started = performance.now();
-    const count = Math.round(Math.min(WRITE_BLOCKS_MAX, Math.max(WRITE_BLOCKS_MIN, (this.writtenPerMs * TASK_MS) / 2)));
-    const first = range.from;
     this.crepe.editor.action((ctx) => {
       const { doc } = ctx.get(editorViewCtx).state;
-      const to = Math.min(range.to, range.from + count, doc.childCount);
-      if (to > range.from) blockCaches.get(ctx)?.primeChildren(doc, range.from, to);
-      // An edit may have taken blocks away meanwhile: what is left of the range is then done.
-      range.from = to > range.from ? to : range.to;
+      const caches = blockCaches.get(ctx);
+      do {
+        const to = Math.min(range.to, range.from + WRITE_RUN, doc.childCount);
+        // An edit may have taken blocks away meanwhile: what is left of the range is then done.
+        if (to <= range.from) {
+          range.from = range.to;
+          break;
+        }
+        caches?.primeChildren(doc, range.from, to);
+        range.from = to;
+      } while (range.from < range.to && performance.now() < deadline);
     });
     if (range.from >= range.to) this.unwritten = null;
-    // Down at once, up by halves: blocks differ much in what writing them costs.
-    const rate = (range.from - first) / Math.max(1, performance.now() - started);
-    this.writtenPerMs = Math.min(rate, (this.writtenPerMs + rate) / 2);
   }
 
   private finish(): void {
