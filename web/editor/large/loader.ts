@@ -52,6 +52,10 @@ const MAX_BATCH = 128 * 1024;
 // Where the pass over the blocks already in takes half a step or more, the most a batch's own
 // blocks may add to it.
 const NEW_MS = 150;
+// Once the window is on, a step also costs the engine a restyle and a layout of what is displayed
+// whatever it adds (tens of milliseconds, a few tenths under load), which the batches' cost per
+// byte would take in and shrink them for, to a piece per step; they hold at least this much.
+const MIN_WINDOWED_BATCH = 32 * 1024;
 // Conversions, parses and the writing of blocks' text share a task up to this long.
 const TASK_MS = 50;
 // The blocks whose text is written into the block cache at a time, as many times as a task has
@@ -155,8 +159,8 @@ export class DocumentLoader {
   // The document's bytes not yet parsed (null until the rest is cut).
   private unparsedBytes: number | null = null;
   // What steps cost while the blocks put in are built, and once the window is on.
-  private readonly buildingCost = new StepCost(STEP_MS, MAX_BATCH, NEW_MS, FIRST_MS_PER_BYTE);
-  private readonly windowedCost = new StepCost(STEP_MS, MAX_BATCH, NEW_MS, FIRST_WINDOWED_MS_PER_BYTE);
+  private readonly buildingCost = new StepCost(STEP_MS, 1, MAX_BATCH, NEW_MS, FIRST_MS_PER_BYTE);
+  private readonly windowedCost = new StepCost(STEP_MS, MIN_WINDOWED_BATCH, MAX_BATCH, NEW_MS, FIRST_WINDOWED_MS_PER_BYTE);
   private timer: ReturnType<typeof setTimeout> | null = null;
   private stopped = false;
   // Every piece is in; what is left is writing their text.

@@ -9,6 +9,8 @@ const BYTES_PER_BLOCK = 80;
 interface Truth {
   msPerByte: number;
   msPerHeld: number;
+  /** What every step costs besides (a restyle and layout, say). */
+  fixedMs?: number;
 }
 
 // What a step should take with the true parts: the target, or where the pass over the blocks
@@ -20,13 +22,13 @@ const bound = (truth: Truth, held: number) => {
 
 // Puts a document of `total` bytes in, batch after batch as the model sizes them, each step
 // costing what `truth` says (times `noise(step)`); returns the steps.
-function arrive(truth: Truth, total: number, noise: (step: number) => number = () => 1, firstGuess = 12 / 1024) {
-  const model = new StepCost(TARGET, MAX, NEW_MS, firstGuess);
+function arrive(truth: Truth, total: number, noise: (step: number) => number = () => 1, firstGuess = 12 / 1024, minBytes = 1) {
+  const model = new StepCost(TARGET, minBytes, MAX, NEW_MS, firstGuess);
   const steps: { held: number; bytes: number; ms: number }[] = [];
   let held = 500;
   for (let left = total; left > 0; ) {
     const bytes = Math.min(left, model.batchBytes(held));
-    const ms = (truth.msPerHeld * held + truth.msPerByte * bytes) * noise(steps.length);
+    const ms = ((truth.fixedMs ?? 0) + truth.msPerHeld * held + truth.msPerByte * bytes) * noise(steps.length);
     model.record(held, bytes, ms);
     steps.push({ held, bytes, ms });
     held += Math.max(1, Math.round(bytes / BYTES_PER_BLOCK));
@@ -101,8 +103,18 @@ describe("StepCost", () => {
     }
   });
 
+  it("holds batches at the smallest allowed where every step costs the same besides", () => {
+    // A fixed cost per step that the parts cannot hold: taken for a cost per byte, it would shrink
+    // batches, which leaves it as it is, down to a piece per step.
+    const truth = { msPerByte: 0.5 / 1024, msPerHeld: 0, fixedMs: 90 };
+    const minBytes = 32 * 1024;
+    const { steps } = arrive(truth, 2_000_000, () => 1, 2 / 1024, minBytes);
+    for (const step of steps.slice(0, -1)) expect(step.bytes).toBeGreaterThanOrEqual(minBytes);
+    expect(steps.length).toBeLessThanOrEqual(2_000_000 / minBytes + 1);
+  });
+
   it("keeps batches finite and positive on steps that tell the parts nothing apart", () => {
-    const model = new StepCost(TARGET, MAX, NEW_MS, 12 / 1024);
+    const model = new StepCost(TARGET, 1, MAX, NEW_MS, 12 / 1024);
     // Steps in proportion, then steps whose noise puts everything on the blocks already in.
     for (let i = 1; i <= 4; i++) model.record(1000 * i, 10_000 * i, 20 * i);
     expect(model.batchBytes(5000)).toBeGreaterThan(0);

@@ -26,7 +26,8 @@ export class StepCost {
   constructor(
     /** What a step should take. */
     private readonly targetMs: number,
-    /** The largest batch, whatever the parts. */
+    /** The smallest and the largest batch, whatever the parts. */
+    private readonly minBytes: number,
     private readonly maxBytes: number,
     /** The longest the new bytes of a step may take where the pass dominates. */
     private readonly newMs: number,
@@ -45,7 +46,7 @@ export class StepCost {
   batchBytes(held: number): number {
     const pass = this.msPerHeld * held;
     const budget = Math.max(this.targetMs - pass, Math.min(pass, this.newMs));
-    return Math.max(1, Math.min(this.maxBytes, Math.floor(budget / this.msPerByte)));
+    return Math.max(this.minBytes, Math.min(this.maxBytes, Math.floor(budget / this.msPerByte)));
   }
 
   /** The step took `ms` for `bytes` with `held` blocks already in. */
