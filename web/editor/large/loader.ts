@@ -55,7 +55,7 @@ const NEW_MS = 150;
 // Once the window is on, a step also costs the engine a restyle and a layout of what is displayed
 // whatever it adds (tens of milliseconds, a few tenths under load), which the batches' cost per
 // byte would take in and shrink them for, to a piece per step; they hold at least this much.
-const MIN_WINDOWED_BATCH = 32 * 1024;
+const MIN_WINDOWED_BATCH = 64 * 1024;
 // Conversions, parses and the writing of blocks' text share a task up to this long.
 const TASK_MS = 50;
 // The blocks whose text is written into the block cache at a time, as many times as a task has
