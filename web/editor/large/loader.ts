@@ -17,6 +17,7 @@ import { pieceNodes } from "./pieceNodes";
 import { PieceReader, type ReadPiece } from "./pieceReader";
 import { READER_PLUGIN_COUNT } from "./pieceSyntax";
 import { blockCaches } from "./serializer";
+import { StepCost } from "./stepCost";
 
 /** Marks the transactions that bring in a piece of the document. */
 export const loadingKey = new PluginKey<number | null>("lumora-loading-end");
@@ -44,18 +45,27 @@ export function isLoadingStep(tr: Transaction): boolean {
 
 // Each piece is read by a worker where the page can run one (otherwise converted and parsed in
 // tasks of its own) and turned into the editor's nodes; parsed pieces go in together as one step.
-// A step's time is mostly the new blocks' views, so a batch holds what the last steps suggest
-// takes about STEP_MS (at least one piece), never more than MAX_BATCH.
+// A batch holds what the last steps suggest takes about STEP_MS beside the pass over the blocks
+// already in (see StepCost; at least one piece), never more than MAX_BATCH.
 const STEP_MS = 100;
 const MAX_BATCH = 128 * 1024;
+// Where the pass over the blocks already in takes half a step or more, the most a batch's own
+// blocks may add to it.
+const NEW_MS = 150;
+// Once the window is on, a step also costs the engine a restyle and a layout of what is displayed
+// whatever it adds (tens of milliseconds, a few tenths under load), which the batches' cost per
+// byte would take in and shrink them for, to a piece per step; they hold at least this much.
+const MIN_WINDOWED_BATCH = 64 * 1024;
 // Conversions, parses and the writing of blocks' text share a task up to this long.
 const TASK_MS = 50;
-// The blocks whose text is written into the block cache at a time: what the last writes suggest
-// takes half a task, within these bounds.
-const WRITE_BLOCKS_MIN = 64;
-const WRITE_BLOCKS_MAX = 512;
-// A first guess of a step's cost per byte, replaced by what the steps measure.
+// The blocks whose text is written into the block cache at a time, as many times as a task has
+// room for: blocks differ much in what writing them costs (a long table, say), so that a count
+// sized by the last writes made some tasks three times as long as others.
+const WRITE_RUN = 32;
+// First guesses of a step's cost per byte, replaced by what the steps measure: while every block
+// put in is built, and once the window keeps those added out of view unbuilt.
 const FIRST_MS_PER_BYTE = 12 / 1024;
+const FIRST_WINDOWED_MS_PER_BYTE = 2 / 1024;
 
 interface ViewInternals {
   composing: boolean;
@@ -148,14 +158,15 @@ export class DocumentLoader {
   private parsedBlocks = 0;
   // The document's bytes not yet parsed (null until the rest is cut).
   private unparsedBytes: number | null = null;
-  private msPerByte = FIRST_MS_PER_BYTE;
+  // What steps cost while the blocks put in are built, and once the window is on.
+  private readonly buildingCost = new StepCost(STEP_MS, 1, MAX_BATCH, NEW_MS, FIRST_MS_PER_BYTE);
+  private readonly windowedCost = new StepCost(STEP_MS, MIN_WINDOWED_BATCH, MAX_BATCH, NEW_MS, FIRST_WINDOWED_MS_PER_BYTE);
   private timer: ReturnType<typeof setTimeout> | null = null;
   private stopped = false;
   // Every piece is in; what is left is writing their text.
   private allIn = false;
   // Top-level blocks put in whose text is not yet in the block cache, as child indices [from, to).
   private unwritten: { from: number; to: number } | null = null;
-  private writtenPerMs = 1;
   // Reads the pieces off the main thread where the page can run workers (undefined: not started).
   private reader: PieceReader | null | undefined;
   // No step is scheduled: the next piece is still with a worker.
@@ -236,7 +247,7 @@ export class DocumentLoader {
       for (let steps = 0; !this.stopped; steps++) {
         // The pieces are cut first, a stretch of the text at a time, and go to the workers as cut.
         if (!this.plan.allCut) this.reader?.read(this.plan.cutSome());
-        else if (this.unwritten !== null) this.writeSome();
+        else if (this.unwritten !== null) this.writeSome(started + TASK_MS);
         else if (this.allIn) {
           this.finish();
           break;
@@ -254,23 +265,25 @@ export class DocumentLoader {
   }
 
   // Writes the text of the next blocks put in into the block cache, so that the document's text
-  // is at hand once everything is in (and for typing meanwhile) without one long pass at the end.
-  private writeSome(): void {
+  // is at hand once everything is in (and for typing meanwhile) without one long pass at the end:
+  // at least one run of blocks, then more until `deadline`.
+  private writeSome(deadline: number): void {
     const range = this.unwritten!;
-    const started = performance.now();
-    const count = Math.round(Math.min(WRITE_BLOCKS_MAX, Math.max(WRITE_BLOCKS_MIN, (this.writtenPerMs * TASK_MS) / 2)));
-    const first = range.from;
     this.crepe.editor.action((ctx) => {
       const { doc } = ctx.get(editorViewCtx).state;
-      const to = Math.min(range.to, range.from + count, doc.childCount);
-      if (to > range.from) blockCaches.get(ctx)?.primeChildren(doc, range.from, to);
-      // An edit may have taken blocks away meanwhile: what is left of the range is then done.
-      range.from = to > range.from ? to : range.to;
+      const caches = blockCaches.get(ctx);
+      do {
+        const to = Math.min(range.to, range.from + WRITE_RUN, doc.childCount);
+        // An edit may have taken blocks away meanwhile: what is left of the range is then done.
+        if (to <= range.from) {
+          range.from = range.to;
+          break;
+        }
+        caches?.primeChildren(doc, range.from, to);
+        range.from = to;
+      } while (range.from < range.to && performance.now() < deadline);
     });
     if (range.from >= range.to) this.unwritten = null;
-    // Down at once, up by halves: blocks differ much in what writing them costs.
-    const rate = (range.from - first) / Math.max(1, performance.now() - started);
-    this.writtenPerMs = Math.min(rate, (this.writtenPerMs + rate) / 2);
   }
 
   private finish(): void {
@@ -285,20 +298,23 @@ export class DocumentLoader {
     this.schedule();
   }
 
-  // Whether the next step puts the parsed pieces in: none is left to read, or the batch is full.
+  // Whether the next step puts the parsed pieces in: none is left to read, or the next piece
+  // would take the batch past what a step may hold.
   private insertsNext(): boolean {
     if (this.kitText !== null) return false;
-    if (this.next >= this.plan.cut.length || this.parsedBytes >= MAX_BATCH) return true;
-    return this.reachesWindow() ?? this.parsedBytes >= this.batchBytes();
+    if (this.next >= this.plan.cut.length) return true;
+    if (this.parsedBytes === 0) return false;
+    return this.reachesWindow() ?? this.parsedBytes + this.plan.cut[this.next]!.text.length > this.batchBytes();
   }
 
-  // Past the window, where it keeps hidden blocks out of the page, a step builds none of the blocks
-  // it adds at the end and costs mostly a pass over those already in, which grows with the
-  // document: the largest batch then takes the fewest passes. Elsewhere the batch holds what the
-  // last steps suggest takes about STEP_MS.
   private batchBytes(): number {
-    if (offscreenBlocks() === "stand-ins" && this.heldBlocks() >= WINDOW_MIN_BLOCKS) return MAX_BATCH;
-    return Math.min(MAX_BATCH, STEP_MS / this.msPerByte);
+    const held = this.heldBlocks();
+    return this.costOf(held).batchBytes(held);
+  }
+
+  // Blocks added once the window is on are kept out of view unbuilt, at a fraction of the cost.
+  private costOf(blocks: number): StepCost {
+    return blocks >= WINDOW_MIN_BLOCKS ? this.windowedCost : this.buildingCost;
   }
 
   private heldBlocks(): number {
@@ -354,6 +370,8 @@ export class DocumentLoader {
     const last = this.next >= this.plan.cut.length;
     const started = performance.now();
     const bytes = this.parsedBytes;
+    const added = this.parsedBlocks;
+    let held = 0;
     this.crepe.editor.action((ctx) => {
       const view = ctx.get(editorViewCtx);
       const internals = view as unknown as ViewInternals;
@@ -364,6 +382,7 @@ export class DocumentLoader {
       if (performance.now() - (lastKeyAt.get(view.dom) ?? -Infinity) < TYPING_PAUSE_MS) return;
       flushPendingInput(view);
       const { doc } = view.state;
+      held = doc.childCount;
       const at = loadingKey.getState(view.state) ?? doc.content.size;
       const nodes: Node[] = [];
       for (const piece of this.parsed) piece.forEach((block) => nodes.push(block));
@@ -388,10 +407,6 @@ export class DocumentLoader {
       if (last) this.arrived?.();
     });
     // A step put off by a composition inserted nothing, so it says nothing of the cost.
-    if (bytes > 0 && this.parsedBytes === 0) {
-      const measured = (performance.now() - started) / bytes;
-      // Up at once, down by halves: a step that took longer than its share is not repeated.
-      this.msPerByte = Math.max(measured, (this.msPerByte + measured) / 2);
-    }
+    if (bytes > 0 && this.parsedBytes === 0) this.costOf(held + added).record(held, bytes, performance.now() - started);
   }
 }
