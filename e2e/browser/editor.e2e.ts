@@ -282,7 +282,7 @@ describe("editing", () => {
   it.each([
     { act: "a key", expected: "First line.\n\nSecond line.\n\n* one\n* twoZq\n" },
     { act: "a click", expected: "First line.Zq\n\nSecond line.\n\n* one\n* two\n" },
-  ])("keeps where $act made just after list items are built puts the text", async ({ act, expected }) => {
+  ])("leaves the caret where $act made just after list items are built put it", async ({ act, expected }) => {
     const page = await newEditorPage();
     await open(page, "First line.\n\nSecond line.\n");
     const first = (await page.locator(".ProseMirror p").first().boundingBox())!;
@@ -301,7 +301,8 @@ describe("editing", () => {
     await busy;
     await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
     if (act === "a click") await page.keyboard.type("Zq");
-    await expect.poll(async () => (await state(page)).tab.markdown).toContain("Zq");
+    // Both letters are in once the last one is (wherever they went).
+    await expect.poll(async () => (await state(page)).tab.markdown).toContain("q");
     expect((await state(page)).tab.markdown).toBe(expected);
   });
 
