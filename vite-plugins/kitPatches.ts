@@ -20,6 +20,7 @@ export const KIT_PACKAGE = "@milkdown/crepe";
 /** The versions the patches were made for. */
 export const KIT_VERSIONS: Record<string, string> = {
   [KIT_PACKAGE]: "7.22.1",
+  "@milkdown/components": "7.22.1",
   "prosemirror-view": "1.44.2",
   "prosemirror-model": "1.25.11",
   "prosemirror-tables": "1.8.5",
@@ -720,6 +721,31 @@ export const KIT_PATCHES: KitPatch[] = [
       "\t}\n" +
       "\touter: for (let i = 0, j = 0; i < curSize; i++) {\n",
     reason: "the table plugin compared the whole list of top-level blocks after every transaction",
+  },
+  {
+    package: "@milkdown/components",
+    file: "lib/list-item-block/index.js",
+    find:
+      "        const { anchor, head } = view.state.selection;\n" +
+      "        div.appendChild(contentDOM);\n" +
+      "        raf = requestAnimationFrame(() => {\n" +
+      "          raf = 0;\n" +
+      "          if (view.isDestroyed) return;\n" +
+      "          const { state } = view;\n",
+    // The frame puts back a selection that moving the item's content may have disturbed. After
+    // an edit, a click or a key the captured positions are stale and the user's caret stays (an
+    // event in the mount's own millisecond counts as the one that made the item).
+    replace:
+      "        const { anchor, head } = view.state.selection;\n" +
+      "        const docAtMount = view.state.doc, mountedAt = Date.now();\n" +
+      "        div.appendChild(contentDOM);\n" +
+      "        raf = requestAnimationFrame(() => {\n" +
+      "          raf = 0;\n" +
+      "          if (view.isDestroyed) return;\n" +
+      "          const { state } = view;\n" +
+      "          const input = view.input;\n" +
+      "          if (state.doc !== docAtMount || Math.max(input.lastClick.time, input.lastKeyCodeTime, input.lastSelectionTime) > mountedAt) return;\n",
+    reason: "a list item's first frame put the caret back where it was at the item's making, undoing a click or key made meanwhile",
   },
   ...WRITER_PATCHES,
 ];

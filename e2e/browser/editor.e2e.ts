@@ -276,6 +276,36 @@ describe("editing", () => {
     }
   });
 
+  // List items are built as a list is pasted (or typed, or scrolled into a long document's
+  // window); on a busy page the user's next click or key can come between the building and the
+  // next frame, and must not be undone by it.
+  it.each([
+    { act: "a key", expected: "First line.\n\nSecond line.\n\n* one\n* twoZq\n" },
+    { act: "a click", expected: "First line.Zq\n\nSecond line.\n\n* one\n* two\n" },
+  ])("leaves the caret where $act made just after list items are built put it", async ({ act, expected }) => {
+    const page = await newEditorPage();
+    await open(page, "First line.\n\nSecond line.\n");
+    const first = (await page.locator(".ProseMirror p").first().boundingBox())!;
+    await caretAtEnd(page, ".ProseMirror p:last-child");
+    await newBlock(page);
+    // Pastes a list at the caret and keeps the page busy a while in the same task.
+    const busy = page.evaluate(() => {
+      const data = new DataTransfer();
+      data.setData("text/plain", "- one\n- two\n");
+      document.querySelector(".ProseMirror")!.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+      for (const until = Date.now() + 300; Date.now() < until; );
+    });
+    await page.waitForTimeout(50);
+    if (act === "a key") await page.keyboard.type("Zq");
+    else await page.mouse.click(first.x + first.width - 1, first.y + first.height / 2);
+    await busy;
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    if (act === "a click") await page.keyboard.type("Zq");
+    // Both letters are in once the last one is (wherever they went).
+    await expect.poll(async () => (await state(page)).tab.markdown).toContain("q");
+    expect((await state(page)).tab.markdown).toBe(expected);
+  });
+
   it("shows the placeholder only in an empty document", async () => {
     const page = await newEditorPage();
     await open(page, "");
