@@ -222,64 +222,25 @@ describe.each([
     expect(await caretOnScreen()).toBe(true);
   });
 
-  it("builds the screen a caret put far away lands on in the same update, and the screens around it once typing pauses", async () => {
+  it("builds the screens around a caret put far away in the same update, with the screen there", async () => {
     const middle = Math.floor((await page.evaluate(() => window.largeTest.blocks())) / 2);
-    // How far the built blocks around the caret's reach above and below the screen, in screens;
-    // after putting the caret in block `put`, in the same task, when asked.
-    const reach = (put?: number) =>
-      page.evaluate((index) => {
-        if (index !== undefined) window.largeTest.caretInBlock(index);
-        const children = document.querySelector(".ProseMirror")!.pmViewDesc!.children.filter((v) => v.node);
-        const node = window.getSelection()!.focusNode!;
-        const caret = children.findIndex((v) => v.dom.contains(node));
-        const built = (i: number) => {
-          const dom = children[i]?.dom;
-          return dom instanceof HTMLElement && dom.isConnected && !dom.classList.contains("lumora-unbuilt-block") && dom.getClientRects().length > 0;
-        };
-        let first = caret;
-        while (built(first - 1)) first--;
-        let last = caret;
-        while (built(last + 1)) last++;
-        const top = (children[first]!.dom as HTMLElement).getBoundingClientRect().top;
-        const bottom = (children[last]!.dom as HTMLElement).getBoundingClientRect().bottom;
-        return { caret, above: -top / innerHeight, below: (bottom - innerHeight) / innerHeight };
-      }, put);
-    // Looked at before any frame: the window came along with the selection, not after a scroll,
-    // and holds the screen the scroll lands on, and little more.
-    const first = await reach(middle);
-    expect(first.caret).toBe(middle);
-    expect(first.above).toBeGreaterThanOrEqual(0);
-    expect(first.below).toBeGreaterThanOrEqual(0);
-    // By the blocks' estimates, a third of a screen beyond it both ways (the screens around it
-    // took three); laid out, the estimates made from the first screen's blocks fall short.
-    expect(first.above + first.below).toBeLessThan(2.5);
-    expect(await caretOnScreen()).toBe(true);
-    // Once that screen is painted and typing pauses: more than a screen beyond it both ways, so
-    // that scrolling on does not move the window at once.
-    let then = await reach();
-    for (const until = Date.now() + 5000; (then.above <= 1 || then.below <= 1) && Date.now() < until; then = await reach()) await frames(2);
-    expect(then.above).toBeGreaterThan(1);
-    expect(then.below).toBeGreaterThan(1);
+    const built = (index: number, offsets: number[]) =>
+      page.evaluate(
+        ([i, ds]) => {
+          const children = document.querySelector(".ProseMirror")!.pmViewDesc!.children.filter((v) => v.node);
+          return ds!.map((d) => {
+            const dom = children[i! + d]!.dom;
+            return dom instanceof HTMLElement && dom.isConnected && !dom.classList.contains("lumora-unbuilt-block");
+          });
+        },
+        [index, offsets] as const,
+      );
+    // Looked at before any frame: the window came along with the selection, not after a scroll.
+    await page.evaluate((index) => window.largeTest.caretInBlock(index), middle);
+    expect(await built(middle, [-10, -1, 0, 1, 8])).toEqual([true, true, true, true, true]);
+    await frames(2);
     expect(await caretOnScreen()).toBe(true);
     expect(await blockAtMiddle()).not.toBeNull();
-  });
-
-  it("shows blocks wherever the screen is scrolled right after a caret put far away", async () => {
-    const middle = Math.floor((await page.evaluate(() => window.largeTest.blocks())) / 2);
-    for (const dy of [-1.5, 2.5]) {
-      await page.evaluate(() => window.largeTest.caretInBlock(3));
-      await frames(4);
-      // Scrolled before the window is widened: the scroll's own update builds the screen.
-      await page.evaluate(
-        ([index, screens]) => {
-          window.largeTest.caretInBlock(index!);
-          document.scrollingElement!.scrollTop += screens! * innerHeight;
-        },
-        [middle, dy],
-      );
-      await frames(2);
-      expect(await blockAtMiddle(), `scrolled by ${dy} screens`).not.toBeNull();
-    }
   });
 
   it("moves to the document's ends with Ctrl+End and Ctrl+Home", async () => {

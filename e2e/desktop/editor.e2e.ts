@@ -161,31 +161,6 @@ describe("a long document in the formatted view", () => {
     expect(typed.replace("Zq", "")).toBe(untouched);
     expect(untouched).toContain(spot.text);
   });
-
-  it("types at the end right after Ctrl+End, while the screens around it are still to come, and saves only that", async () => {
-    // The jump builds the screen it lands on first and the screens around it after its frame:
-    // keys typed at once land at the caret all the same.
-    const spot = await clickMidDocument(app, 20_000);
-    expect(spot.text.length).toBeGreaterThan(0);
-    const before = readFileSync(doc, "utf8");
-    await app.key("ctrl+End");
-    await app.type("Qz");
-    const lastText = original.trimEnd().split("\n").pop()!.slice(-12);
-    await app.waitFor(`return document.querySelector(".ProseMirror").textContent.includes(${JSON.stringify(lastText)} + "Qz")`, 20_000);
-    const onScreen = await app.evaluate<boolean>(`
-      const node = getSelection().focusNode;
-      const r = (node instanceof Element ? node : node.parentElement).getBoundingClientRect();
-      return r.height > 0 && r.top >= 0 && r.bottom <= innerHeight;`);
-    expect(onScreen).toBe(true);
-    // The window took in more than the screen once it was painted.
-    await app.waitFor(`const root = document.querySelector(".ProseMirror");
-      return root.pmViewDesc.children.filter((v) => v.dom.parentNode === root && !v.dom.classList?.contains("lumora-unbuilt-block") && v.dom.getBoundingClientRect().bottom < -innerHeight).length > 0;`, 20_000);
-    await app.key("ctrl+s");
-    let saved = before;
-    for (const until = Date.now() + 20_000; saved === before && Date.now() < until; await new Promise((r) => setTimeout(r, 100))) saved = readFileSync(doc, "utf8");
-    expect(saved.trimEnd().endsWith(lastText + "Qz")).toBe(true);
-    expect(saved.replace(lastText + "Qz", lastText)).toBe(before);
-  });
 });
 
 describe("typing while a long document arrives", () => {

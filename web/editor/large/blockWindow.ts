@@ -26,12 +26,6 @@ export const WINDOW_MIN_BLOCKS = 500;
 const WINDOW_OFF_BLOCKS = 400;
 // A block never displayed, of a kind never measured.
 const FIRST_GUESS_PX = 32;
-// Blocks measured before a move of the window sums the estimates anew.
-const RESUM_AFTER = 200;
-// How far beyond the screen the window reaches after each step of widening it after a jump.
-const WIDENING_SCREENS = [1.1, 2];
-// How long typing pauses before the window widens after a jump.
-const WIDEN_AFTER_MS = 250;
 
 export interface BlockRange {
   first: number;
@@ -251,19 +245,13 @@ class BlockWindow {
   private readonly kinds = new Map<string, { total: number; count: number }>();
   // Estimated heights of hidden runs, kept while the blocks they hold stay as they are.
   private runHeights = new Map<string, number>();
-  // The summed estimates of the blocks before each block of the document, made in one pass and
-  // kept as the runs' heights are: a new run's height is then a subtraction, and the block at a
-  // point of a spacer a halving, where each move of the window passed over the tens of thousands
-  // of blocks on either side of it (about a tenth of a second per move at 100,000 blocks).
-  // Heights measured since count once enough have come in, at a move.
-  private sums: { at: Float64Array; measured: number } | null = null;
+  // The summed estimates of the blocks of a stretch up to each of them, kept as the runs' heights
+  // are: finding the block at a point of a spacer then takes a halving, not a pass over the blocks.
+  private sums = new Map<string, Float64Array>();
   private scroller: HTMLElement | null = null;
   private measureFrame = 0;
   private checkFrame = 0;
   private revealFrame = 0;
-  // After a jump, the window holds little more than the screen until that screen is painted; then
-  // it takes in the screens around it (see `jumpTo`).
-  private widening: { frame: number; timer: ReturnType<typeof setTimeout> | undefined; step: number } | null = null;
   private fitPending = false;
   private held: { element: HTMLElement; top: number; scroll: number } | null = null;
   // Indices of the editor's child elements that are widgets, not blocks (found when needed).
@@ -292,7 +280,6 @@ class BlockWindow {
     cancelAnimationFrame(this.measureFrame);
     cancelAnimationFrame(this.checkFrame);
     cancelAnimationFrame(this.revealFrame);
-    this.cancelWidening();
     this.rules.remove();
     this.sizes.remove();
     delete this.view.dom.dataset.blockWindow;
@@ -319,7 +306,7 @@ class BlockWindow {
     }
     if (!field.runsKept) {
       this.runHeights.clear();
-      this.sums = null;
+      this.sums.clear();
     }
     const before = prev ? windowKey.getState(prev) : null;
     if (!before?.on || this.fitPending) {
@@ -389,57 +376,13 @@ class BlockWindow {
 
   /**
    * The window for a selection put at `state`'s head far from it: the scroll to it brings the
-   * head's block to the screen's bottom edge when it lies below, to its top edge when above. The
-   * window first holds that screen and a little more, so that the update and the frame after it
-   * build and lay out one screen of blocks, not five; once that frame is painted and typing
-   * pauses, it takes in two screens beyond the screen both ways, as the scroll would have it.
+   * head's block to the screen's bottom edge when it lies below, to its top edge when above, and
+   * the window reaches more than a screen beyond that screen both ways, so that the scroll does not
+   * move it again.
    */
   jumpTo(state: EditorState, before: WindowField): BlockRange | null {
     const down = indexAt(state.doc, state.selection.head) >= before.end;
-    const range = this.aroundCaret(state, down ? 1.3 : 0.3, down ? 0.3 : 1.3);
-    if (range) this.widenAfterPaint();
-    return range;
-  }
-
-  /**
-   * Takes the screens around the screen into the window once it is painted and typing pauses: a
-   * screen beyond it both ways, then two, each step in a task of its own after a frame. Until
-   * then a scroll builds what it brings on screen in its own update (see `fitToScreen`).
-   */
-  private widenAfterPaint(step = 0): void {
-    this.cancelWidening();
-    const widening: NonNullable<BlockWindow["widening"]> = { frame: 0, timer: undefined, step };
-    widening.frame = requestAnimationFrame(() => this.widenWhenQuiet(widening));
-    this.widening = widening;
-  }
-
-  /** A key typed puts the widening off until typing pauses again. */
-  typed(): void {
-    const widening = this.widening;
-    if (widening?.timer === undefined) return;
-    clearTimeout(widening.timer);
-    this.widenWhenQuiet(widening);
-  }
-
-  private widenWhenQuiet(widening: NonNullable<BlockWindow["widening"]>): void {
-    const step = widening.step;
-    widening.timer = setTimeout(() => {
-      if (this.widening !== widening) return;
-      this.widening = null;
-      const last = step === WIDENING_SCREENS.length - 1;
-      // Kept during the step: the scroll it may make does not move the window on its own.
-      if (!last) this.widening = widening;
-      this.fitToScreen(true, WIDENING_SCREENS[step]);
-      this.hold();
-      if (!last && this.widening === widening) this.widenAfterPaint(step + 1);
-    }, WIDEN_AFTER_MS);
-  }
-
-  private cancelWidening(): void {
-    if (!this.widening) return;
-    cancelAnimationFrame(this.widening.frame);
-    clearTimeout(this.widening.timer);
-    this.widening = null;
+    return this.aroundCaret(state, down ? 2.5 : 1.5, down ? 1.5 : 2.5);
   }
 
   private move(first: number, end: number): void {
@@ -461,7 +404,6 @@ class BlockWindow {
   // Printing lays out every block (the hiding rules hold on screen only), so every block must be
   // built first: the window takes in the whole document until the print is over.
   private readonly onBeforePrint = () => {
-    this.cancelWidening();
     const field = this.field;
     if (!field.on || (field.first === 0 && field.end === this.view.state.doc.childCount)) return;
     this.move(0, this.view.state.doc.childCount);
@@ -515,10 +457,10 @@ class BlockWindow {
   }
 
   /**
-   * Moves the window to `beyond` screens above the screen to as many below, when it no longer
-   * reaches one screen beyond it (`force`: in any case).
+   * Moves the window to two screens above the screen to two below, when it no longer reaches one
+   * screen beyond it (`force`: in any case).
    */
-  private fitToScreen(force: boolean, beyond = 2): void {
+  private fitToScreen(force: boolean): void {
     const field = this.field;
     if (!field.on || !this.view.dom.isConnected) return;
     const { doc } = this.view.state;
@@ -530,10 +472,8 @@ class BlockWindow {
     const screen = Math.max(200, vp.bottom - vp.top);
     const top = firstEl.getBoundingClientRect().top;
     const bottom = lastEl.getBoundingClientRect().bottom;
-    // Until a jump's window is widened, the screen alone is enough.
-    const margin = this.widening ? 0 : screen;
-    const reachesUp = field.first === 0 || top <= vp.top - margin;
-    const reachesDown = field.end >= count || bottom >= vp.bottom + margin;
+    const reachesUp = field.first === 0 || top <= vp.top - screen;
+    const reachesDown = field.end >= count || bottom >= vp.bottom + screen;
     if (!force && reachesUp && reachesDown) return;
     const box = this.view.dom.getBoundingClientRect();
     const padding = getComputedStyle(this.view.dom);
@@ -556,10 +496,9 @@ class BlockWindow {
       }
       return { index: field.end - 1, top: bottom };
     };
-    const first = blockAt(vp.top - beyond * screen).index;
-    const end = Math.min(count, blockAt(vp.bottom + beyond * screen).index + 1);
+    const first = blockAt(vp.top - 2 * screen).index;
+    const end = Math.min(count, blockAt(vp.bottom + 2 * screen).index + 1);
     if (first === field.first && end === field.end) return;
-    if (!force) this.cancelWidening();
     // Keeps the screen still: a displayed block on it stays where it is; over a spacer, the
     // block at the top of the screen stays where the spacer put it.
     const anchor = this.displayedOnScreen(vp) ?? blockAt(Math.max(vp.top, contentTop));
@@ -599,30 +538,26 @@ class BlockWindow {
    */
   private walk(doc: Node, from: number, to: number, fraction: number): { index: number; start: number } {
     if (to <= from) return { index: Math.max(0, Math.min(from, doc.childCount - 1)), start: 0 };
-    const sums = this.summed(doc, false);
-    const base = sums[from]!;
-    const total = sums[to]! - base;
-    const target = base + Math.max(0, fraction) * total;
+    const key = `${from}:${to}`;
+    let sums = this.sums.get(key);
+    if (!sums) {
+      sums = new Float64Array(to - from + 1);
+      for (let i = from, at = 0; i < to; i++) sums[i - from + 1] = at += this.estimate(doc.child(i));
+      // The window moves with the screen: only the stretches around the latest ones are kept.
+      if (this.sums.size >= 4) this.sums.clear();
+      this.sums.set(key, sums);
+    }
+    const total = sums[to - from]!;
+    const target = Math.max(0, fraction) * total;
     // The last block that starts at or before the target, short of the last one.
-    let low = from;
-    let high = to - 1;
+    let low = 0;
+    let high = to - from - 1;
     while (low < high) {
       const middle = (low + high + 1) >> 1;
       if (sums[middle]! <= target) low = middle;
       else high = middle - 1;
     }
-    return { index: low, start: total > 0 ? (sums[low]! - base) / total : 0 };
-  }
-
-  /** The summed estimates (see `sums`), made anew when `moving` and enough heights were measured since. */
-  private summed(doc: Node, moving: boolean): Float64Array {
-    const count = doc.childCount;
-    const sums = this.sums;
-    if (sums && sums.at.length === count + 1 && !(moving && sums.measured >= RESUM_AFTER)) return sums.at;
-    const at = new Float64Array(count + 1);
-    for (let i = 0, sum = 0; i < count; i++) at[i + 1] = sum += this.estimate(doc.child(i));
-    this.sums = { at, measured: 0 };
-    return at;
+    return { index: from + low, start: sums[low]! / total };
   }
 
   /**
@@ -681,8 +616,9 @@ class BlockWindow {
     const key = `${run.first}:${run.end}`;
     let height = this.runHeights.get(key);
     if (height === undefined) {
-      const sums = this.summed(doc, true);
-      height = Math.round(sums[run.end]! - sums[run.first]!);
+      height = 0;
+      for (let i = run.first; i < run.end; i++) height += this.estimate(doc.child(i));
+      height = Math.round(height);
       this.runHeights.set(key, height);
     }
     return height;
@@ -760,7 +696,6 @@ class BlockWindow {
   private record(node: Node, height: number): void {
     if (!(height > 0)) return;
     this.heights.set(node, height);
-    if (this.sums) this.sums.measured++;
     const kind = this.kinds.get(node.type.name) ?? { total: 0, count: 0 };
     kind.total += height;
     kind.count += 1;
@@ -831,7 +766,6 @@ export const blockWindow = $prose(() => {
         const { from, to, empty } = state.selection;
         // Typing far from the screen: the window goes to the caret, and the screen with it.
         if (!/^(Shift|Control|Alt|Meta|CapsLock)$/.test(event.key)) shown.revealCaret();
-        shown.typed();
         // A selection reaching into hidden blocks is replaced by the editor, not the engine,
         // which would delete only what it displays.
         if (printable && !empty && !(shown.shows(indexAt(state.doc, from)) && shown.shows(indexAt(state.doc, Math.max(from, to - 1))))) {
