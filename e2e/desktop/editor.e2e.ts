@@ -4,7 +4,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "nod
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { clickMidDocument, launchDesktop, seedStoredRecord, type DesktopApp } from "../support/desktop";
+import { clickMidDocument, launchDesktop, launchWithCleanTab, type DesktopApp } from "../support/desktop";
 // @ts-expect-error plain JavaScript module shared with the benchmark
 import { generateDocument } from "../../bench/large-docs/generate.mjs";
 
@@ -15,26 +15,6 @@ const PNG_BASE64 =
 const scratch = mkdtempSync(join(tmpdir(), "lumora-editor-"));
 
 const SESSION_KEY = "ondel.session.v1";
-
-/** Starts the app with one clean tab of `path` in the formatted view, through a stored session. */
-async function launchWithDocument(path: string, markdown: string): Promise<DesktopApp> {
-  const dataHome = join(scratch, "profile");
-  const first = await launchDesktop({ dataHome });
-  try {
-    await first.waitForShown();
-    const record = {
-      version: 1,
-      theme: "light",
-      activeIndex: 0,
-      tabs: [{ id: "trip", path, markdown, savedMarkdown: markdown, mode: "rich" }],
-    };
-    await seedStoredRecord(first, SESSION_KEY, record);
-    await first.close();
-  } finally {
-    await first.dispose();
-  }
-  return launchDesktop({ dataHome });
-}
 
 describe("a saved document in the formatted view", () => {
   let app: DesktopApp;
@@ -49,7 +29,7 @@ describe("a saved document in the formatted view", () => {
         "```mermaid\nflowchart LR\n    Harbour --> Lighthouse\n```\n\n" +
         "The swell grows as $h^2 + k$ and sums to\n\n$$\n\\sum_{i=1}^{n} i\n$$\n",
     );
-    app = await launchWithDocument(doc, readFileSync(doc, "utf8"));
+    app = await launchWithCleanTab(join(scratch, "profile"), doc, readFileSync(doc, "utf8"));
     await app.waitForShown();
     await app.waitFor(
       `return document.querySelector("[data-testid=rich-editor] .ProseMirror h1")?.textContent === "Trip"`,
@@ -110,7 +90,7 @@ describe("a long document in the formatted view", () => {
   beforeAll(async () => {
     mkdirSync(join(scratch, "long"), { recursive: true });
     writeFileSync(doc, original);
-    app = await launchWithDocument(doc, original);
+    app = await launchWithCleanTab(join(scratch, "profile"), doc, original);
     await app.waitForShown();
     // Every block in: the loader appends the rest in pieces, so the count holds still a while.
     await app.waitFor(`const root = document.querySelector("[data-testid=rich-editor] .ProseMirror");

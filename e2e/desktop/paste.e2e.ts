@@ -6,26 +6,9 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchDesktop, seedStoredRecord, type DesktopApp } from "../support/desktop";
+import { launchWithCleanTab, type DesktopApp } from "../support/desktop";
 
 const scratch = mkdtempSync(join(tmpdir(), "lumora-paste-"));
-const SESSION_KEY = "ondel.session.v1";
-
-/** Starts the app with one clean tab of `path` in the formatted view, through a stored session. */
-async function launchWithDocument(path: string): Promise<DesktopApp> {
-  const dataHome = join(scratch, "profile");
-  const markdown = readFileSync(path, "utf8");
-  const first = await launchDesktop({ dataHome });
-  try {
-    await first.waitForShown();
-    const record = { version: 1, theme: "light", activeIndex: 0, tabs: [{ id: "p", path, markdown, savedMarkdown: markdown, mode: "rich" }] };
-    await seedStoredRecord(first, SESSION_KEY, record);
-    await first.close();
-  } finally {
-    await first.dispose();
-  }
-  return launchDesktop({ dataHome });
-}
 
 /** Clicks just after the last character of the first line of the editor matching `selector` and starting with `start`. */
 async function clickAtEndOf(app: DesktopApp, selector: string, start: string): Promise<void> {
@@ -47,7 +30,7 @@ describe("pasting what another program copied into the formatted view", () => {
 
   beforeAll(async () => {
     writeFileSync(doc, "First.\n\nSecond.\n\nThird.\n\n```js\nlet code;\n```\n");
-    app = await launchWithDocument(doc);
+    app = await launchWithCleanTab(join(scratch, "profile"), doc, readFileSync(doc, "utf8"));
     await app.waitForShown();
     await app.waitFor(`return document.querySelector("[data-testid=rich-editor] .ProseMirror .cm-content")?.textContent === "let code;"`, 20_000);
   }, 120_000);
