@@ -9,7 +9,7 @@ import type { Transaction } from "@milkdown/kit/prose/state";
 import { newlineOf } from "./blankLines";
 import { splitFrontMatter } from "./frontMatter";
 import { createKit } from "./kit";
-import { DocumentLoader, useLargeDocuments, planLoading, readPendingInput, withRest, writtenText, type LoadPlan } from "./large";
+import { DocumentLoader, FIRST_PIECE_SIZE, useLargeDocuments, planLoading, readPendingInput, withRest, writtenText, type LoadPlan } from "./large";
 
 export interface RichEditorProps {
   tabId: string;
@@ -84,7 +84,8 @@ export function RichEditor(props: RichEditorProps) {
         defaultValue: "",
         documentPath: () => latest.current.documentPath,
       });
-      useLargeDocuments(crepe.editor, { startText: () => startPlan.first });
+      // A text of a piece or less is short enough to be built in one go.
+      useLargeDocuments(crepe.editor, { startText: () => startPlan.first, shortStart: body.length <= FIRST_PIECE_SIZE });
     } catch (failure) {
       const message = failure instanceof Error ? failure.message : START_FAILURE;
       setError(message);

@@ -39,7 +39,15 @@ describe("creating the editor", () => {
     root.remove();
   });
 
-  it("makes the start text, reads it and builds the view in tasks of their own", async () => {
+  it.each([
+    {
+      start: "long",
+      shortStart: false,
+      order: ["task queued before the creation", "start text", "task after the start text", "reading", "task after the reading", "view"],
+    },
+    // A short one goes into the first frame: nothing else runs until its view is built.
+    { start: "short", shortStart: true, order: ["start text", "reading", "view"] },
+  ])("makes a $start start text, reads it and builds the view", async ({ shortStart, order: expected }) => {
     const root = document.createElement("div");
     document.body.append(root);
     const order: string[] = [];
@@ -47,6 +55,7 @@ describe("creating the editor", () => {
     const crepe = createKit({ root, defaultValue: "", documentPath: () => null });
     useLargeDocuments(crepe.editor, {
       userAgent: "test",
+      shortStart,
       startText: () => {
         order.push("start text");
         later("task after the start text");
@@ -75,14 +84,7 @@ describe("creating the editor", () => {
     );
     later("task queued before the creation");
     await crepe.create();
-    expect(order).toEqual([
-      "task queued before the creation",
-      "start text",
-      "task after the start text",
-      "reading",
-      "task after the reading",
-      "view",
-    ]);
+    expect(order).toEqual(expected);
     expect(crepe.getMarkdown()).toBe("# Title\n\nSome text.\n");
     expect(root.querySelectorAll(".milkdown .ProseMirror")).toHaveLength(1);
     await crepe.destroy();

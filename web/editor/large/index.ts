@@ -1,6 +1,6 @@
 // The pieces that keep large documents as quick to open and edit as small ones.
 import type { Crepe } from "@milkdown/crepe";
-import type { SliceType, TimerType } from "@milkdown/kit/ctx";
+import type { Ctx, SliceType, TimerType } from "@milkdown/kit/ctx";
 import {
   EditorStateReady,
   defaultValueCtx,
@@ -23,7 +23,7 @@ import { useStructurePasses } from "./structure";
 
 export { blockCaches } from "./serializer";
 export { DocumentLoader, isLoadingStep, readPendingInput } from "./loader";
-export { planLoading, withRest, type LoadPlan } from "./loadPlan";
+export { FIRST_PIECE_SIZE, planLoading, withRest, type LoadPlan } from "./loadPlan";
 
 // The kit's block handle sets this attribute on the first key press; a style rule of the kit
 // that depends on it then restyles every element of the document at once (seconds in a long
@@ -74,6 +74,11 @@ const breakBefore = (timers: SliceType<TimerType[], string>, name: string, after
 const breakBeforeReading = breakBefore(editorStateTimerCtx, "lumora-break-before-reading", null);
 const breakBeforeView = breakBefore(editorViewTimerCtx, "lumora-break-before-view", EditorStateReady);
 
+function setStartText(ctx: Ctx, text: string): void {
+  if (text.includes("$")) fetchFaces(MATH_FACES);
+  ctx.set(defaultValueCtx, text);
+}
+
 // The start text's blank-line pass parses it, about as long as the kit's own reading of it (both
 // among the page's first parses, their code not yet compiled): it gets a task of its own between
 // the kit's set-up and the reading.
@@ -81,9 +86,7 @@ const startTextAlone = (startText: () => string) =>
   addTimer(
     async (ctx) => {
       await nextTask();
-      const text = startText();
-      if (text.includes("$")) fetchFaces(MATH_FACES);
-      ctx.set(defaultValueCtx, text);
+      setStartText(ctx, startText());
       await nextTask();
     },
     editorStateTimerCtx,
@@ -95,6 +98,12 @@ export interface LargeDocumentOptions {
   userAgent?: string;
   /** The editor's start text, in place of the kit's default value: made once the kit is set up. */
   startText?: () => string;
+  /**
+   * The start text is short: made, read and built in one go, so that the editor's first frame
+   * shows it. The steps of a long one each let a frame and input through first; for a short one
+   * that only drew the page once without the editor and held the editor back by a frame.
+   */
+  shortStart?: boolean;
 }
 
 // The faces a document's first screen is drawn with, asked for as the kit sets up. WebKit decodes
@@ -105,24 +114,42 @@ const FIRST_SCREEN_FACES = ["--font-doc", "italic --font-doc", "bold --font-doc"
 const MATH_FACES = ["KaTeX_Main", "italic KaTeX_Math", "KaTeX_Size1", "KaTeX_Size2"];
 const fetched = new Set<string>();
 
+let facesDue: string[] = [];
+
+// Asked for at the next frame, before its style and layout: reading the font variables works out
+// the page's style, which that frame does anyway. Read during the editor's set-up, it cost a style
+// pass of its own at every start.
 function fetchFaces(faces: readonly string[]): void {
   if (typeof document === "undefined" || !document.fonts) return;
-  let style: CSSStyleDeclaration | null = null;
+  const fresh = faces.filter((face) => !fetched.has(face));
+  if (fresh.length === 0) return;
+  for (const face of fresh) fetched.add(face);
+  if (facesDue.length === 0) requestAnimationFrame(loadDueFaces);
+  facesDue.push(...fresh);
+}
+
+function loadDueFaces(): void {
+  const faces = facesDue;
+  facesDue = [];
+  const style = getComputedStyle(document.documentElement);
   for (const face of faces) {
-    if (fetched.has(face)) continue;
-    fetched.add(face);
-    style ??= getComputedStyle(document.documentElement);
-    const resolved = face.replace(/(--font-\w+)|(KaTeX_\w+)/, (name, variable: string | undefined) => `16px ${variable ? style!.getPropertyValue(variable) || "serif" : name}`);
+    const resolved = face.replace(/(--font-\w+)|(KaTeX_\w+)/, (name, variable: string | undefined) => `16px ${variable ? style.getPropertyValue(variable) || "serif" : name}`);
     document.fonts.load(resolved).catch(() => undefined);
   }
 }
 
 /** Adds the large-document pieces to an editor that has not been created yet. */
-export function useLargeDocuments(editor: Editor, { userAgent, startText }: LargeDocumentOptions = {}): void {
+export function useLargeDocuments(editor: Editor, { userAgent, startText, shortStart = false }: LargeDocumentOptions = {}): void {
   markOffscreenBlocks(document.documentElement, userAgent);
   fetchFaces(FIRST_SCREEN_FACES);
   useStructurePasses(editor);
-  editor.use([blockSerializer, loadingEnd, draggingPreset, breakBeforeReading, breakBeforeView]);
-  if (startText) editor.use(startTextAlone(startText));
+  editor.use([blockSerializer, loadingEnd, draggingPreset]);
+  if (shortStart) {
+    // Runs after the kit's own configuration, whose default value it replaces.
+    if (startText) editor.config((ctx) => setStartText(ctx, startText()));
+  } else {
+    editor.use([breakBeforeReading, breakBeforeView]);
+    if (startText) editor.use(startTextAlone(startText));
+  }
   if (offscreenBlocks() !== "keep") editor.use([blockWindow, deferredViews]);
 }

@@ -19,8 +19,9 @@ export function offscreenBlocksFor(userAgent: string): OffscreenBlocks {
 export function markOffscreenBlocks(root: HTMLElement = document.documentElement, userAgent?: string): void {
   const agent = userAgent ?? (typeof navigator === "undefined" ? "" : navigator.userAgent);
   const mode = offscreenBlocksFor(agent);
+  // Written only when it changes: a new value restyles the whole page.
   if (mode === "keep") delete root.dataset.offscreenBlocks;
-  else root.dataset.offscreenBlocks = mode;
+  else if (root.dataset.offscreenBlocks !== mode) root.dataset.offscreenBlocks = mode;
 }
 
 /** The mode the page root is marked with. */
