@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <memory>
+#include <string>
 #include <utility>
 
 #include "app/painting.h"
@@ -382,6 +384,16 @@ void ShellImpl::serve(WebKitURISchemeRequest* request) {
   // Decoding a large script takes milliseconds: on worker threads the files the page asks for
   // together decode side by side while the main thread keeps feeding the engine. The request
   // is finished back on the main thread, as the engine wants.
+  std::string path = webkit_uri_scheme_request_get_path(request);
+  if (automation_.hold) {
+    auto kept = std::make_shared<g_object_ptr<WebKitURISchemeRequest>>(
+        static_cast<WebKitURISchemeRequest*>(g_object_ref(request)));
+    if (automation_.hold(path, [this, kept] { start_serving(kept->get()); })) return;
+  }
+  start_serving(request);
+}
+
+void ShellImpl::start_serving(WebKitURISchemeRequest* request) {
   auto* job = new ServeJob{context_.files, webkit_uri_scheme_request_get_path(request), std::nullopt};
   GTask* task = g_task_new(
       nullptr, nullptr,
