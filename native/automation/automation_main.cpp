@@ -4,6 +4,7 @@
 #include "shell/automation_pipe.h"
 
 int main() {
-  lumora::run_with({[](lumora::shell::Shell& shell, const std::string& key) { lumora::shell::start_control_pipe(shell, key); },
-                    lumora::shell::hold_request});
+  lumora::run_with(
+      {[](lumora::shell::Shell& shell, const std::string& key) { lumora::shell::start_control_pipe(shell, key); },
+       lumora::shell::hold_request});
 }

@@ -381,9 +381,6 @@ struct ServeJob {
 void ShellImpl::serve(WebKitURISchemeRequest* request) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   if (!is_app_uri(uri)) return finish_missing(request);
-  // Decoding a large script takes milliseconds: on worker threads the files the page asks for
-  // together decode side by side while the main thread keeps feeding the engine. The request
-  // is finished back on the main thread, as the engine wants.
   std::string path = webkit_uri_scheme_request_get_path(request);
   if (automation_.hold) {
     auto kept = std::make_shared<g_object_ptr<WebKitURISchemeRequest>>(
@@ -394,6 +391,9 @@ void ShellImpl::serve(WebKitURISchemeRequest* request) {
 }
 
 void ShellImpl::start_serving(WebKitURISchemeRequest* request) {
+  // Decoding a large script takes milliseconds: on worker threads the files the page asks for
+  // together decode side by side while the main thread keeps feeding the engine. The request
+  // is finished back on the main thread, as the engine wants.
   auto* job = new ServeJob{context_.files, webkit_uri_scheme_request_get_path(request), std::nullopt};
   GTask* task = g_task_new(
       nullptr, nullptr,
