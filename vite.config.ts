@@ -10,13 +10,12 @@ import { startPreload } from "./vite-plugins/startPreload.ts";
 // so one large file arrives several times slower than the same bytes in a few files fetched
 // side by side. The libraries every start needs are therefore split into chunks of similar
 // size, fetched together with the application's own chunk. Only packages used at start belong
-// here: a module matched here is loaded at start whoever imports it (the code-language packs
-// and the diagram renderer stay out).
+// here: a module matched here is loaded at start whoever imports it (the code-language packs,
+// the code blocks' editor with the kit's code-block view, and the diagram renderer stay out).
 const START_LIBRARIES: Record<string, RegExp> = {
   react: /\/node_modules\/(react|react-dom|scheduler)\//,
   prosemirror: /\/node_modules\/(prosemirror-[a-z]+|orderedmap|rope-sequence|w3c-keyname)\//,
-  codemirror: /\/node_modules\/(@codemirror\/(view|state|language|commands|autocomplete|search|lint)|@lezer\/(common|highlight|lr)|codemirror|crelt|style-mod)\//,
-  kit: /\/node_modules\/(@milkdown\/[a-z-]+|@vue\/[a-z-]+|vue|@floating-ui\/[a-z-]+)\//,
+  kit: /\/node_modules\/(@milkdown\/(?!components\/lib\/code-block\/)[a-z-]+|@vue\/[a-z-]+|vue|@floating-ui\/[a-z-]+)\//,
   markdown: /\/node_modules\/(micromark[a-z-]*|mdast-util-[a-z-]+|unified|vfile[a-z-]*|unist-util-[a-z-]+|remark-[a-z-]+)\//,
 };
 

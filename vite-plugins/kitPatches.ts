@@ -352,6 +352,42 @@ function lumoraRunMatch(top, kept) {
 ;
 
 export const KIT_PATCHES: KitPatch[] = [
+  // The code blocks' editor (CodeMirror) and the kit's code-block view are fetched on demand
+  // (web/editor/codeBlocks.ts, which the build puts in place of the kit's code-block component).
+  // The kit's imports of them go, and so do the pieces of its configuration built from them: the
+  // view adds the key bindings, set-up, languages and colours once fetched.
+  {
+    package: KIT_PACKAGE,
+    file: "lib/esm/index.js",
+    find: "import { languages } from '@codemirror/language-data';\nimport { oneDark } from '@codemirror/theme-one-dark';\n",
+    replace: "",
+    reason: "the code blocks' languages and dark colours were read at every start",
+  },
+  {
+    package: KIT_PACKAGE,
+    file: "lib/esm/index.js",
+    find:
+      "import { defaultKeymap, indentWithTab } from '@codemirror/commands';\n" +
+      "import { keymap } from '@codemirror/view';\n" +
+      "import { codeBlockConfig, codeBlockComponent } from '@milkdown/kit/component/code-block';\n" +
+      "import { basicSetup } from 'codemirror';\n",
+    replace: "import { codeBlockConfig, codeBlockComponent } from '@milkdown/kit/component/code-block';\n",
+    reason: "the code blocks' editor was read at every start",
+  },
+  {
+    package: KIT_PACKAGE,
+    file: "lib/esm/index.js",
+    find: "    theme: oneDark,\n    languages,\n    expandIcon: chevronDownIcon,\n",
+    replace: "    expandIcon: chevronDownIcon,\n",
+    reason: "the same",
+  },
+  {
+    package: KIT_PACKAGE,
+    file: "lib/esm/index.js",
+    find: "    const extensions = [\n      keymap.of(defaultKeymap.concat(indentWithTab)),\n      basicSetup\n    ];\n",
+    replace: "    const extensions = [];\n",
+    reason: "the same",
+  },
   {
     package: KIT_PACKAGE,
     file: "lib/theme/common/toolbar.css",

@@ -36,6 +36,23 @@ describe("the chunks loaded at start", () => {
       found: [],
     },
     {
+      name: "the code blocks' editor: scoped packages, and one folder of the kit's components",
+      chunks: [
+        chunk("mount.js", ["/repo/web/app/mount.tsx"], ["kit.js"]),
+        chunk("kit.js", [nm("@codemirror/view"), nm("@lezer/common"), "/repo/node_modules/@milkdown/components/lib/code-block/index.js"]),
+      ],
+      found: [{ chunk: "kit.js", packages: ["@codemirror", "@lezer", "@milkdown/components/lib/code-block"] }],
+    },
+    {
+      name: "the kit's other components, and the code editor fetched on first use",
+      chunks: [
+        chunk("mount.js", ["/repo/web/app/mount.tsx", "/repo/node_modules/@milkdown/components/lib/list-item-block/index.js"]),
+        chunk("codeBlockEditor.js", [nm("codemirror"), "/repo/node_modules/@milkdown/components/lib/code-block/index.js"], ["dist.js"]),
+        chunk("dist.js", [nm("@codemirror/view")]),
+      ],
+      found: [],
+    },
+    {
       name: "a package whose name only starts like one kept for later",
       chunks: [chunk("mount.js", ["/repo/web/app/mount.tsx", nm("katex-extra")])],
       found: [],

@@ -1,6 +1,7 @@
 // What the first screen does not need is fetched on first use. Two build-time parts:
-//  - the editor kit imports its math renderer statically; that import is pointed at a module of
-//    ours that fetches the renderer when the first formula is drawn (web/editor/mathRenderer.ts);
+//  - the editor kit imports its math renderer and its code-block view statically; those imports
+//    are pointed at modules of ours that fetch them when first needed (web/editor/mathRenderer.ts,
+//    web/editor/codeBlocks.ts);
 //  - a check that no chunk the page loads at start holds a package kept for later, so that a new
 //    static import cannot quietly put it back (the build fails and names the chunk).
 import { join } from "node:path";
@@ -22,10 +23,23 @@ export const REDIRECTS: Redirect[] = [
     source: "katex",
     target: "web/editor/mathRenderer.ts",
   },
+  {
+    importer: "/node_modules/@milkdown/crepe/lib/esm/index.js",
+    source: "@milkdown/kit/component/code-block",
+    target: "web/editor/codeBlocks.ts",
+  },
 ];
 
-/** Packages that only chunks fetched on first use may hold. */
-export const LATER_PACKAGES = ["katex", "mermaid", "cytoscape"];
+/** Packages (or a folder of one) that only chunks fetched on first use may hold. */
+export const LATER_PACKAGES = [
+  "katex",
+  "mermaid",
+  "cytoscape",
+  "codemirror",
+  "@codemirror",
+  "@lezer",
+  "@milkdown/components/lib/code-block",
+];
 
 /** The page's own modules whose chunks run at every start: the entry and the application. */
 export const START_MODULES = ["/web/main.tsx", "/web/app/mount.tsx"];

@@ -104,6 +104,8 @@ export interface DesktopApp {
   requestClose(): Promise<void>;
   /** Resolves with the exit status once the process ends (null when killed by a signal). */
   exited(timeoutMs?: number): Promise<number | null>;
+  /** Serves the files held back since the start (launched with LUMORA_TEST_HOLD, a path prefix). */
+  release(): Promise<void>;
   /** Ends the process and removes the private folders (safe to call twice). */
   dispose(): Promise<void>;
 }
@@ -248,6 +250,9 @@ export async function launchDesktop(options: LaunchOptions = {}): Promise<Deskto
                catch (e) { return { ok: false, error: e }; }`,
       }) as Promise<InvokeResult>,
     state: () => request("state") as Promise<WindowState>,
+    release: async () => {
+      await request("release");
+    },
     navigate: async (uri, timeoutMs = 30_000) => {
       const seen = events.length;
       await request("navigate", { uri });
@@ -399,9 +404,10 @@ export async function launchDesktop(options: LaunchOptions = {}): Promise<Deskto
  */
 /**
  * Starts the app with one clean tab of `path` (holding `markdown`) in the formatted view: a first
- * run under `dataHome` stores that session, and the app returned is the second run reading it.
+ * run under `dataHome` stores that session, and the app returned is the second run reading it
+ * (launched with `options`).
  */
-export async function launchWithCleanTab(dataHome: string, path: string, markdown: string): Promise<DesktopApp> {
+export async function launchWithCleanTab(dataHome: string, path: string, markdown: string, options: Omit<LaunchOptions, "dataHome"> = {}): Promise<DesktopApp> {
   const first = await launchDesktop({ dataHome });
   try {
     await first.waitForShown();
@@ -411,7 +417,7 @@ export async function launchWithCleanTab(dataHome: string, path: string, markdow
   } finally {
     await first.dispose();
   }
-  return launchDesktop({ dataHome });
+  return launchDesktop({ ...options, dataHome });
 }
 
 export async function seedStoredRecord(app: DesktopApp, key: string, record: unknown): Promise<void> {

@@ -5,5 +5,6 @@
 
 int main() {
   lumora::run_with(
-      {[](lumora::shell::Shell& shell, const std::string& key) { lumora::shell::start_control_pipe(shell, key); }});
+      {[](lumora::shell::Shell& shell, const std::string& key) { lumora::shell::start_control_pipe(shell, key); },
+       lumora::shell::hold_request});
 }

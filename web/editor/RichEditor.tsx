@@ -9,6 +9,8 @@ import type { Transaction } from "@milkdown/kit/prose/state";
 import { newlineOf } from "./blankLines";
 import { splitFrontMatter } from "./frontMatter";
 import { createKit } from "./kit";
+import { loadCodeBlockEditor } from "./codeBlocks";
+import { mayHoldCodeBlock } from "./codeBlockText";
 import { DocumentLoader, FIRST_PIECE_SIZE, useLargeDocuments, planLoading, readPendingInput, withRest, writtenText, type LoadPlan } from "./large";
 
 export interface RichEditorProps {
@@ -77,6 +79,8 @@ export function RichEditor(props: RichEditorProps) {
     };
 
     try {
+      // Asked for at once, the code blocks' editor arrives sooner; the editor's view waits for it.
+      if (mayHoldCodeBlock(body)) loadCodeBlockEditor().catch(() => undefined);
       plan = planLoading(body);
       const startPlan = plan;
       crepe = createKit({

@@ -4,7 +4,6 @@
 // animation instead, which kept the engine drawing frames for as long as the window was open.
 import { Plugin, PluginKey } from "@milkdown/kit/prose/state";
 import type { EditorView } from "@milkdown/kit/prose/view";
-import { ViewPlugin, type EditorView as CodeView, type ViewUpdate } from "@codemirror/view";
 import { $prose } from "@milkdown/kit/utils";
 import { CARET_BLINK_EVENT, desktopCaretBlink, type CaretBlinkSettings } from "../shell";
 
@@ -120,43 +119,6 @@ export function blinkTextCaret(field: HTMLTextAreaElement | HTMLInputElement): (
     win.removeEventListener(CARET_BLINK_EVENT, restart);
   };
 }
-
-/** The code blocks' editors: their drawn caret blinks by the same rules as the text's. */
-export const codeCaretBlink = ViewPlugin.fromClass(
-  class {
-    private readonly blinker: CaretBlinker;
-    private readonly restart = () => this.blinker.restart();
-    private readonly refresh = () => window.setTimeout(this.restart, 0);
-
-    constructor(private readonly view: CodeView) {
-      const doc = view.dom.ownerDocument;
-      this.blinker = new CaretBlinker(
-        () => view.dom.querySelector(".cm-cursorLayer"),
-        caretBlinkSettings,
-        () => view.hasFocus && doc.hasFocus(),
-      );
-      view.contentDOM.addEventListener("focus", this.restart);
-      view.contentDOM.addEventListener("blur", this.refresh);
-      window.addEventListener("focus", this.restart);
-      window.addEventListener("blur", this.refresh);
-      window.addEventListener(CARET_BLINK_EVENT, this.restart);
-      this.blinker.restart();
-    }
-
-    update(update: ViewUpdate) {
-      if (update.docChanged || update.selectionSet || update.focusChanged) this.blinker.restart();
-    }
-
-    destroy() {
-      this.blinker.stop();
-      this.view.contentDOM.removeEventListener("focus", this.restart);
-      this.view.contentDOM.removeEventListener("blur", this.refresh);
-      window.removeEventListener("focus", this.restart);
-      window.removeEventListener("blur", this.refresh);
-      window.removeEventListener(CARET_BLINK_EVENT, this.restart);
-    }
-  },
-);
 
 const key = new PluginKey("caret-blink");
 

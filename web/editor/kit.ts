@@ -3,7 +3,6 @@
 import { Crepe, CrepeFeature } from "@milkdown/crepe";
 import { commandsCtx, editorViewOptionsCtx, type CmdKey } from "@milkdown/kit/core";
 import { clearTextInCurrentBlockCommand } from "@milkdown/kit/preset/commonmark";
-import { codeBlockConfig } from "@milkdown/kit/component/code-block";
 import type { Ctx } from "@milkdown/kit/ctx";
 import type { EditorState, Transaction } from "@milkdown/kit/prose/state";
 import type { EditorView } from "@milkdown/kit/prose/view";
@@ -11,11 +10,10 @@ import DOMPurify from "dompurify";
 import { insertPageBreakCommand, pageBreakInputRule, pageBreakSchema, remarkPageBreak } from "./pageBreak";
 import { insertMermaidCommand, mermaidFencePlugin, mermaidSchema, mermaidView, remarkMermaid } from "./diagram";
 import { configureFidelity, fidelityExtensions } from "./fidelity";
-import { caretBlink, codeCaretBlink } from "./caretBlink";
-import { codeHighlighting } from "./codeTheme";
+import { caretBlink } from "./caretBlink";
+import { codeBlockLoading } from "./codeBlocks";
 import { DIAGRAM_ICON, PAGE_BREAK_ICON } from "./icons";
 import { proxyImageUrl, readImageFile } from "./images";
-import { loadMathRenderer, mathRendererReady } from "./mathRenderer";
 import { laterFeatureViews } from "./laterViews";
 
 export const PLACEHOLDER_TEXT = "Write, or type / to insert";
@@ -103,30 +101,11 @@ export function createKit(options: KitOptions): Crepe {
         },
       },
       [CrepeFeature.Placeholder]: { text: PLACEHOLDER_TEXT, mode: "doc" },
-      // Replaces the kit's dark theme in both themes; the style sheet colours the tokens.
-      [CrepeFeature.CodeMirror]: { theme: codeHighlighting, extensions: [codeCaretBlink] },
     },
   });
   crepe.editor.config((ctx) => {
     ctx.update(editorViewOptionsCtx, (prev) => ({ ...prev, dispatchTransaction: guardedDispatch }));
     configureFidelity(ctx);
-    // A math block's preview is drawn once the math renderer has arrived; until then it says it
-    // is loading. Every other preview, and every one after that, is the kit's own.
-    ctx.update(codeBlockConfig.key, (prev) => ({
-      ...prev,
-      renderPreview: (language, content, applyPreview) => {
-        if (mathRendererReady() || language.toLowerCase() !== "latex" || content.length === 0) {
-          return prev.renderPreview(language, content, applyPreview);
-        }
-        loadMathRenderer()
-          .then(() => {
-            const preview = prev.renderPreview(language, content, applyPreview);
-            if (preview !== undefined) applyPreview(preview);
-          })
-          .catch(() => applyPreview(null));
-        return undefined;
-      },
-    }));
   });
   crepe.editor
     .use(fidelityExtensions)
@@ -140,6 +119,8 @@ export function createKit(options: KitOptions): Crepe {
     .use(mermaidFencePlugin)
     .use(insertMermaidCommand)
     .use(caretBlink)
-    .use(laterFeatureViews);
+    .use(laterFeatureViews)
+    // The kit's code-block feature uses the views of codeBlocks.ts (put in by the build).
+    .use(codeBlockLoading);
   return crepe;
 }

@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <utility>
+#include <vector>
 
 #include "core/json_value_text.h"
 
@@ -19,6 +22,16 @@ void send(const json& line) {
 }
 
 std::int64_t now_ms() { return g_get_monotonic_time() / 1000; }
+
+struct Held {
+  bool released = false;
+  std::vector<std::function<void()>> files;
+};
+
+Held& held() {
+  static Held state;
+  return state;
+}
 
 void handle(Shell& shell, const std::string& text) {
   json request = json::parse(text, nullptr, false);
@@ -38,6 +51,10 @@ void handle(Shell& shell, const std::string& text) {
   } else if (op == "navigate") {
     shell.navigate(text_field(request, "uri"));
     send({{"id", id}, {"ok", true}, {"value", nullptr}});
+  } else if (op == "release") {
+    held().released = true;
+    for (auto& serve : std::exchange(held().files, {})) serve();
+    send({{"id", id}, {"ok", true}, {"value", nullptr}});
   } else if (op == "close") {
     shell.request_close();
     send({{"id", id}, {"ok", true}, {"value", nullptr}});
@@ -47,6 +64,13 @@ void handle(Shell& shell, const std::string& text) {
 }
 
 }  // namespace
+
+bool hold_request(const std::string& path, std::function<void()> serve) {
+  const char* prefix = std::getenv("LUMORA_TEST_HOLD");
+  if (!prefix || !*prefix || held().released || !path.starts_with(prefix)) return false;
+  held().files.push_back(std::move(serve));
+  return true;
+}
 
 void start_control_pipe(Shell& shell, const std::string& channel_key) {
   shell.observe([](const std::string& event, const std::string& detail) {

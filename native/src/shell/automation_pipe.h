@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "shell/shell.h"
@@ -13,8 +14,13 @@ namespace lumora::shell {
 //   {"id":2,"op":"state"}                      window title, visibility, X id, geometry, uri
 //   {"id":3,"op":"navigate","uri":"..."}       loads another address in the web view
 //   {"id":4,"op":"close"}                      asks the window to close, as its close button
+//   {"id":5,"op":"release"}                    serves the files held back (see hold_request)
 // Unprompted lines: {"event":"ready","key":...}, {"event":"shown"}, {"event":"loaded","uri":...}.
 // When standard input ends (the test runner is gone) the process ends with status 3.
 void start_control_pipe(Shell& shell, const std::string& channel_key);
+
+// Holds back the app-origin files whose path starts with LUMORA_TEST_HOLD (when set) until the
+// pipe's "release": a test's way of making a file arrive late. True when `serve` was kept.
+bool hold_request(const std::string& path, std::function<void()> serve);
 
 }  // namespace lumora::shell

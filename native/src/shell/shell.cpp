@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <memory>
+#include <string>
 #include <utility>
 
 #include "app/painting.h"
@@ -379,6 +381,16 @@ struct ServeJob {
 void ShellImpl::serve(WebKitURISchemeRequest* request) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   if (!is_app_uri(uri)) return finish_missing(request);
+  std::string path = webkit_uri_scheme_request_get_path(request);
+  if (automation_.hold) {
+    auto kept = std::make_shared<g_object_ptr<WebKitURISchemeRequest>>(
+        static_cast<WebKitURISchemeRequest*>(g_object_ref(request)));
+    if (automation_.hold(path, [this, kept] { start_serving(kept->get()); })) return;
+  }
+  start_serving(request);
+}
+
+void ShellImpl::start_serving(WebKitURISchemeRequest* request) {
   // Decoding a large script takes milliseconds: on worker threads the files the page asks for
   // together decode side by side while the main thread keeps feeding the engine. The request
   // is finished back on the main thread, as the engine wants.

@@ -27,6 +27,9 @@ struct AutomationHooks {
   // Called on the main thread once the window exists, with the channel key; starts the
   // test build's control pipe.
   std::function<void(class Shell&, const std::string& channel_key)> attach;
+  // Asked before an app-origin file is served, with its path: true holds the answer back until
+  // the test calls `serve` (a file arriving late, on the test's cue).
+  std::function<bool(const std::string& path, std::function<void()> serve)> hold;
 };
 
 class Application {

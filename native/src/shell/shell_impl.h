@@ -119,6 +119,7 @@ class ShellImpl final : public Application, public Shell, public app::RunningApp
   void handle_message(JSCValue* value, WebKitScriptMessageReply* reply);
   void route(channel::ChannelCall& call, Reply reply);
   void serve(WebKitURISchemeRequest* request);
+  void start_serving(WebKitURISchemeRequest* request);
   void on_load_changed(WebKitLoadEvent event);
   bool on_delete_event();
   void close_taken_up();
