@@ -44,9 +44,19 @@ describe("the formatted editor's tools right after the start", () => {
       return r && r.width > 0 ? { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) } : null;`);
   const shown = (selector: string) =>
     app.waitFor<boolean>(`return document.querySelector(${JSON.stringify(selector + "[data-show=true]")}) !== null`, 10_000);
+  const editorText = () => app.evaluate<string>(`return document.querySelector(".ProseMirror").innerText`);
+  // The window hands keys and pointer events to the page in separate queues, so under load a
+  // pointer event overtakes keys sent before it (and keys overtake a click): each step waits
+  // for the page to have acted on the last one, as a user sees it happen before going on.
+  const clickLanded = async (x: number, y: number) => {
+    await app.evaluate(`window.__clicked = false; addEventListener("click", () => { window.__clicked = true; }, { once: true, capture: true }); return true`);
+    await app.click(x, y);
+    await app.waitFor(`return window.__clicked`, 10_000);
+  };
 
   it("opens the slash menu on the first key typed", async () => {
     await app.waitFor(`return document.activeElement?.matches('.ProseMirror[contenteditable="true"]')`, 30_000);
+    const before = await editorText();
     await app.key("ctrl+End");
     await app.key("Return");
     await app.type("/");
@@ -56,28 +66,32 @@ describe("the formatted editor's tools right after the start", () => {
     await app.key("Escape");
     await app.key("BackSpace");
     await app.key("BackSpace");
+    await app.waitFor(`return document.querySelector(".ProseMirror").innerText === ${JSON.stringify(before)}`, 10_000);
   });
 
   it("shows the block handle and the link preview under the pointer", async () => {
     const paragraph = await middle(".ProseMirror > p");
-    await app.click(paragraph.x, paragraph.y);
+    await app.move(paragraph.x, paragraph.y);
     expect(await shown(".milkdown-block-handle")).toBe(true);
+    // Beside the paragraph pointed at, not where the pointer was before.
+    const handleY = await app.evaluate<number>(`const r = document.querySelector(".milkdown-block-handle").getBoundingClientRect(); return r.top + r.height / 2`);
+    expect(Math.abs(handleY - paragraph.y)).toBeLessThan(20);
     const link = await middle(".ProseMirror a");
-    await app.click(link.x, link.y);
+    await app.move(link.x, link.y);
     expect(await shown(".milkdown-link-preview")).toBe(true);
     const href = await app.evaluate<string>(`return document.querySelector(".milkdown-link-preview")?.textContent ?? ""`);
     expect(href).toContain("example.com/tides");
   });
 
   it("shows the selection tool bar over selected text", async () => {
+    const before = await editorText();
     const heading = await middle(".ProseMirror > p");
-    await app.click(heading.x, heading.y);
+    await clickLanded(heading.x, heading.y);
     await app.key("Home");
     await app.key("shift+End");
     expect(await shown(".milkdown-toolbar")).toBe(true);
+    expect(await app.evaluate<string>(`return getSelection().toString()`)).toBe("Harbour notes");
     // Nothing of this changed the document.
-    const text = await app.evaluate<string>(`return document.querySelector(".ProseMirror").innerText`);
-    expect(text).toContain("Harbour notes");
-    expect(text).not.toContain("/");
+    expect(await editorText()).toBe(before);
   });
 });
