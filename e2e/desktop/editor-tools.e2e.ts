@@ -106,7 +106,7 @@ describe("the block handle for a pointer that came before it", () => {
     const app = await launchWithCleanTab(join(folder, "profile"), file, TEXT);
     try {
       await app.waitForShown();
-      // A slow start made sure of: the page's frames are held, so the editor is on screen and
+      // A slow start, made certain: the page's frames are held, so the editor is on screen and
       // takes pointer events while the views built after its first frame are not there yet.
       const early = await app.evaluate<boolean>(`
         const held = [];
