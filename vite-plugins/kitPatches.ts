@@ -21,6 +21,7 @@ export const KIT_PACKAGE = "@milkdown/crepe";
 export const KIT_VERSIONS: Record<string, string> = {
   [KIT_PACKAGE]: "7.22.1",
   "@milkdown/components": "7.22.1",
+  "@milkdown/plugin-block": "7.22.1",
   "prosemirror-view": "1.44.2",
   "prosemirror-model": "1.25.11",
   "prosemirror-tables": "1.8.5",
@@ -782,6 +783,38 @@ export const KIT_PATCHES: KitPatch[] = [
       "          const input = view.input;\n" +
       "          if (state.doc !== docAtMount || Math.max(input.lastClick.time, input.lastKeyCodeTime, input.lastSelectionTime) > mountedAt) return;\n",
     reason: "a list item's first frame put the caret back where it was at the item's making, undoing a click or key made meanwhile",
+  },
+  {
+    package: "@milkdown/plugin-block",
+    file: "lib/index.js",
+    find: "\t\t\tthis.#notify = notify;\n\t\t};\n",
+    // The block handle's view is built after the editor's first frame and binds a frame later:
+    // a pointer that came onto a block before then shows the handle now, without moving again.
+    replace:
+      "\t\t\tthis.#notify = notify;\n" +
+      "\t\t\tconst early = this.lumoraEarlyMove;\n" +
+      "\t\t\tthis.lumoraEarlyMove = null;\n" +
+      "\t\t\tif (early) this.#mousemoveCallback(early.view, early.event);\n" +
+      "\t\t};\n",
+    reason: "pointer motion over the editor before the block handle was bound was dropped: the handle showed only after the pointer moved again",
+  },
+  {
+    package: "@milkdown/plugin-block",
+    file: "lib/index.js",
+    find: "\t\t\tif (view.composing || !view.editable) return false;\n\t\t\tthis.#mousemoveCallback(view, event);\n",
+    replace:
+      "\t\t\tif (view.composing || !view.editable) return false;\n" +
+      "\t\t\tif (!this.#notify) {\n\t\t\t\tthis.lumoraEarlyMove = { view, event };\n\t\t\t\treturn false;\n\t\t\t}\n" +
+      "\t\t\tthis.#mousemoveCallback(view, event);\n",
+    reason: "the same: the last move before the handle is bound is kept for it",
+  },
+  {
+    package: "@milkdown/plugin-block",
+    file: "lib/index.js",
+    find: "\t\tthis.keydownCallback = (view) => {\n\t\t\tthis.#hide();\n\t\t\tthis.#dragging = false;\n",
+    // A key hides a shown handle; one pressed before the handle is bound drops the kept move alike.
+    replace: "\t\tthis.keydownCallback = (view) => {\n\t\t\tthis.#hide();\n\t\t\tthis.lumoraEarlyMove = null;\n\t\t\tthis.#dragging = false;\n",
+    reason: "the same: typing before the handle is bound leaves it hidden, as typing hides it later",
   },
   ...WRITER_PATCHES,
 ];

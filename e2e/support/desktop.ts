@@ -7,6 +7,8 @@
 //   // -> { ok: true, value } or { ok: false, error: "<the page's rejection string>" }
 //   const title = await app.evaluate<string>("return document.title"); // async function body
 //   await app.click(120, 40); await app.type("hello"); await app.key("ctrl+s");
+//   // Keys and pointer events reach the page in separate queues: under load a pointer event
+//   // can overtake keys sent before it, so wait for what the keys do before pointing.
 //   await app.dialogKey("Escape");                      // answer an open file or message dialog
 //   await app.dragFiles([file], 400, 300);              // drop real files onto the window
 //   const png = await app.screenshot();                 // PNG of the window, path returned
@@ -79,6 +81,8 @@ export interface DesktopApp {
   waitForShown(timeoutMs?: number): Promise<void>;
   /** Polls `body` in the page until it returns a truthy value. */
   waitFor<T = unknown>(body: string, timeoutMs?: number): Promise<T>;
+  /** Moves the pointer to (x, y) inside the window, as a user pointing there. */
+  move(x: number, y: number): Promise<void>;
   click(x: number, y: number, button?: number): Promise<void>;
   /** Drags real files from a helper window onto the window at (x, y) of its inside, and drops
    *  them there; with `drop: false` the drag turns back and is released outside instead. */
@@ -277,9 +281,12 @@ export async function launchDesktop(options: LaunchOptions = {}): Promise<Deskto
         await sleep(100);
       }
     },
-    click: async (x, y, button = 1) => {
+    move: async (x, y) => {
       const s = await app.state();
       xdo("mousemove", String((s.x ?? 0) + x), String((s.y ?? 0) + y));
+    },
+    click: async (x, y, button = 1) => {
+      await app.move(x, y);
       await sleep(50);
       xdo("click", String(button));
     },

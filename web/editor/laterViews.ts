@@ -1,7 +1,8 @@
 // The views of the kit's features that show only on use (slash menu, selection tool bar, link
 // and inline-math tooltips, block handle) took about half of the editor's creation. Their
 // plugins (state, key and pointer handlers) are in from the start; each view is built once the
-// first screen has been drawn, or at once when the editor changes before that.
+// first screen has been drawn, or at once when the editor changes before that. The block handle
+// acts on a pointer move made before its view is there (a kit patch keeps the move for it).
 import { EditorStateReady, editorStateCtx, editorViewTimerCtx } from "@milkdown/kit/core";
 import type { Plugin, PluginView } from "@milkdown/kit/prose/state";
 import type { EditorView } from "@milkdown/kit/prose/view";
