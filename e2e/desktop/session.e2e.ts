@@ -178,6 +178,49 @@ describe("an edited long file", () => {
   }, 240_000);
 });
 
+describe("a stored session the storage refuses to read at the start", () => {
+  it("is not written over: the tabs typed meanwhile are not kept, and say so", async () => {
+    const dataHome = join(scratch, "refused-read-profile");
+    const seeding = await start(dataHome);
+    await seedStoredRecord(seeding, SESSION_KEY, {
+      version: 1,
+      theme: "light",
+      activeIndex: 0,
+      tabs: [{ id: "kept", path: null, markdown: "an unsaved text to bring back", savedMarkdown: "", mode: "source" }],
+    });
+    expect(await seeding.close()).toBe(0);
+
+    // The page's code is held back until the read of the session is made to fail, as a storage
+    // that is not answering yet fails it.
+    const app = await launchDesktop({ dataHome, env: { LUMORA_TEST_HOLD: "/assets/index-" } });
+    apps.push(app);
+    await app.waitFor(`return location.protocol === "lumora:"`, 60_000);
+    await app.evaluate(`
+      const getItem = Storage.prototype.getItem;
+      Storage.prototype.getItem = function (key) {
+        if (key === ${JSON.stringify(SESSION_KEY)}) throw new DOMException("The operation is insecure.", "SecurityError");
+        return getItem.call(this, key);
+      };
+      return true;`);
+    await app.release();
+    await app.waitFor(`return document.querySelectorAll("[role=tab]").length > 0`, 60_000);
+    await app.key("ctrl+slash");
+    await app.waitFor(`return document.querySelector("[data-testid=source-editor]") !== null`);
+    await pasteInto(app, `"typed after the start"`);
+    // Read by name, past the refusing getItem.
+    const stored = () => app.evaluate<string>(`return localStorage[${JSON.stringify(SESSION_KEY)}] ?? ""`);
+    // Either the record is written over (the fault) or the user hears that nothing is kept.
+    await app.waitFor(
+      `return document.querySelector("[data-testid=not-kept]") !== null || !(localStorage[${JSON.stringify(SESSION_KEY)}] ?? "").includes("bring back")`,
+      30_000,
+    );
+    expect(await stored()).toContain("an unsaved text to bring back");
+    expect(await app.evaluate(`return document.querySelector("[data-testid=not-kept]")?.textContent ?? null`)).toBe(
+      "Unsaved changes are not kept for the next start",
+    );
+  });
+});
+
 describe("a session too large for the web view's storage", () => {
   it("says so for as long as unsaved changes cannot be kept", async () => {
     const app = await start();

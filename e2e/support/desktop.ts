@@ -78,6 +78,7 @@ export interface DesktopApp {
   navigate(uri: string, timeoutMs?: number): Promise<string | undefined>;
   /** Resolves once the event has been seen (including earlier ones). */
   waitForEvent(event: string, timeoutMs?: number, after?: number): Promise<HostEvent>;
+  /** Resolves once the window is shown with the app's page in it. */
   waitForShown(timeoutMs?: number): Promise<void>;
   /** Polls `body` in the page until it returns a truthy value. */
   waitFor<T = unknown>(body: string, timeoutMs?: number): Promise<T>;
@@ -270,7 +271,11 @@ export async function launchDesktop(options: LaunchOptions = {}): Promise<Deskto
     },
     waitForEvent,
     waitForShown: async (timeoutMs = 30_000) => {
+      const deadline = Date.now() + timeoutMs;
       await waitForEvent("shown", timeoutMs);
+      // Under load the host's reveal fallback shows the window while it still holds the blank
+      // first document, whose storage throws SecurityError: scripts are for the app's page.
+      await app.waitFor(`return location.protocol === "lumora:"`, Math.max(deadline - Date.now(), 5_000));
     },
     waitFor: async <T>(body: string, timeoutMs = 15_000) => {
       const deadline = Date.now() + timeoutMs;
@@ -428,6 +433,9 @@ export async function launchWithCleanTab(dataHome: string, path: string, markdow
 }
 
 export async function seedStoredRecord(app: DesktopApp, key: string, record: unknown): Promise<void> {
+  // After the page's own restore (its tabs show then): a page still starting would read the seeded
+  // record as its own session, and a seeded unsaved tab would hold its close on a question.
+  await app.waitFor(`return document.querySelectorAll("[role=tab]").length > 0`, 60_000);
   await app.evaluate(`
     const key = ${JSON.stringify(key)};
     localStorage.setItem(key, ${JSON.stringify(JSON.stringify(record))});

@@ -29,12 +29,14 @@ import {
 } from "./editorReducer";
 import {
   loadSession,
+  SESSION_UNREADABLE,
   missingFilesToast,
   restoreSession,
   saveSession,
   serializeSession,
   unreadFilesToast,
   type RestoredSession,
+  type SessionRecord,
 } from "./session";
 import { applyTheme, nextTheme, resolveTheme, watchSystemTheme, type ResolvedTheme } from "./theme";
 import { SAVED_TOAST, useToastExpiry } from "./toast";
@@ -114,6 +116,8 @@ function sameDocument(tab: DocumentTab, doc: IncomingDocument): boolean {
 interface Internals {
   stateRef: { current: EditorState };
   hydratedRef: { current: boolean };
+  /** The stored session could not be read at the start: it is left as it is. */
+  sessionUnreadable: boolean;
   allowCloseRef: { current: boolean };
   setUnsavedNotKept: (notKept: boolean) => void;
   saveFolderRef: { current: string | null };
@@ -169,7 +173,7 @@ function makeCommands(x: Internals): EditorCommands {
   const saveSessionNow = () => {
     if (!x.hydratedRef.current) return;
     const state = latest();
-    const kept = saveSession(serializeSession(state, readsAgain));
+    const kept = !x.sessionUnreadable && saveSession(serializeSession(state, readsAgain));
     x.setUnsavedNotKept(!kept && state.tabs.some(isDirty));
   };
 
@@ -284,7 +288,7 @@ function readsAgain(path: string): boolean {
   return isDesktop() && isAbsolutePath(path);
 }
 
-function startRestore(desktop: boolean, record = loadSession()): RestoredSession | Promise<RestoredSession> {
+function startRestore(desktop: boolean, record: SessionRecord | null): RestoredSession | Promise<RestoredSession> {
   return restoreSession({ record, desktop, readFile: readTextFile, isAbsolute: isAbsolutePath, newTab: () => createTab() });
 }
 
@@ -299,8 +303,9 @@ export function EditorProvider({ children }: { children: ReactNode }) {
   // A session without files to read is back before the first render: the first screen is the
   // restored one, with no empty screen rendered and replaced first.
   const [boot] = useState(() => {
-    const record = loadSession();
-    return { record, restored: startRestore(isDesktop(), record) };
+    const stored = loadSession();
+    const record = stored === SESSION_UNREADABLE ? null : stored;
+    return { record, unreadable: stored === SESSION_UNREADABLE, restored: startRestore(isDesktop(), record) };
   });
   const [state, reactDispatch] = useReducer(editorReducer, boot.restored, (restored) =>
     restored instanceof Promise ? INITIAL_EDITOR_STATE : editorReducer(INITIAL_EDITOR_STATE, hydrateAction(restored)),
@@ -324,6 +329,7 @@ export function EditorProvider({ children }: { children: ReactNode }) {
     makeCommands({
       stateRef,
       hydratedRef,
+      sessionUnreadable: boot.unreadable,
       allowCloseRef,
       setUnsavedNotKept,
       saveFolderRef,

@@ -4,6 +4,7 @@ import {
   CLEAN_FILE_TEXT_ROOM,
   SESSION_KEY,
   loadSession,
+  SESSION_UNREADABLE,
   missingFilesToast,
   parseSession,
   restoreSession,
@@ -210,11 +211,13 @@ describe("serializeSession and storage", () => {
     expect(storage.setItem).toHaveBeenCalledOnce();
   });
 
-  it("reports a refused write and treats an unreadable storage as empty", () => {
+  it("reports a refused write, and a refused read apart from an empty storage", () => {
     const full = { getItem: () => null, setItem: () => { throw new DOMException("full", "QuotaExceededError"); } };
     expect(saveSession(serializeSession({ tabs, activeId: "a", theme: "system" }), full)).toBe(false);
     expect(saveSession(serializeSession({ tabs, activeId: "a", theme: "system" }), null)).toBe(false);
-    expect(loadSession({ getItem: () => { throw new Error("denied"); }, setItem: () => {} })).toBeNull();
+    // An empty record would be written over what the storage would not give out.
+    const refusing = { getItem: () => { throw new DOMException("The operation is insecure.", "SecurityError"); }, setItem: () => {} };
+    expect(loadSession(refusing)).toBe(SESSION_UNREADABLE);
     expect(loadSession(null)).toBeNull();
   });
 });

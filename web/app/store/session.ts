@@ -115,12 +115,18 @@ export function serializeSession(
   };
 }
 
-export function loadSession(storage: SessionStorage | null = browserStorage): SessionRecord | null {
+/**
+ * A read the storage refused (WebKit throws a SecurityError while it cannot answer for the page's
+ * origin): a record may well be stored, so this run must not write over it.
+ */
+export const SESSION_UNREADABLE = "unreadable";
+
+export function loadSession(storage: SessionStorage | null = browserStorage): SessionRecord | null | typeof SESSION_UNREADABLE {
   if (!storage) return null;
   try {
     return parseSession(storage.getItem(SESSION_KEY));
   } catch {
-    return null;
+    return SESSION_UNREADABLE;
   }
 }
 
