@@ -410,11 +410,6 @@ export async function launchDesktop(options: LaunchOptions = {}): Promise<Deskto
 }
 
 /**
- * Stores `record` under `key` in the running page's local storage and lets no later write of that
- * key through: the page keeps storing its own record (debounced), which would otherwise replace
- * the seeded one before the window closes.
- */
-/**
  * Starts the app with one clean tab of `path` (holding `markdown`) in the formatted view: a first
  * run under `dataHome` stores that session, and the app returned is the second run reading it
  * (launched with `options`).
@@ -432,6 +427,11 @@ export async function launchWithCleanTab(dataHome: string, path: string, markdow
   return launchDesktop({ ...options, dataHome });
 }
 
+/**
+ * Stores `record` under `key` in the running page's local storage and lets no later write of that
+ * key through: the page keeps storing its own record (debounced), which would otherwise replace
+ * the seeded one before the window closes.
+ */
 export async function seedStoredRecord(app: DesktopApp, key: string, record: unknown): Promise<void> {
   // After the page's own restore (its tabs show then): a page still starting would read the seeded
   // record as its own session, and a seeded unsaved tab would hold its close on a question.
