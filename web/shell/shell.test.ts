@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { invoke, isDesktop, loadDialog, loadWebview, loadWindow } from "./index";
+import { invoke, isDesktop, loadDialog, loadWebview, loadWindow, setWindowTitle } from "./index";
 import type { ShellBridge } from "./bridge";
 
 /** The injected bridge as the host defines it: invoke rejects with the host's plain string. */
@@ -57,9 +57,8 @@ describe("bridge", () => {
 describe("window", () => {
   it("sends the title and destroys by the window's label", async () => {
     const host = installBridge({}, "other");
-    const win = await loadWindow();
-    await win.setTitle("a \u2022 \u2014 Lumora");
-    await win.destroy();
+    await setWindowTitle("a \u2022 \u2014 Lumora");
+    await (await loadWindow()).destroy();
     expect(host.calls).toEqual([
       ["plugin:window|set_title", { label: "other", value: "a \u2022 \u2014 Lumora" }],
       ["plugin:window|destroy", { label: "other" }],

@@ -8,8 +8,6 @@ export interface CloseRequestedEvent {
 
 export type CloseRequestedHandler = (event: CloseRequestedEvent) => void | Promise<void>;
 
-export { setWindowTitle as setTitle } from "./index";
-
 export async function destroy(): Promise<void> {
   await requireBridge().invoke("plugin:window|destroy", { label: windowLabel() });
 }
