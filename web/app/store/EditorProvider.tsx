@@ -28,6 +28,7 @@ import {
   type EditorState,
 } from "./editorReducer";
 import {
+  fileNotRead,
   loadSession,
   SESSION_UNREADABLE,
   missingFilesToast,
@@ -149,9 +150,23 @@ function makeCommands(x: Internals): EditorCommands {
     else x.dispatch({ type: "activate", id: focusId! });
   };
 
-  const saveTab = async (forceNew: boolean) => {
+  const saveTab = async (forceNew: boolean, replaceUnread = false) => {
     const tab = activeTab(latest());
     if (!tab) return;
+    // The tab holds none of its file's text: saving would replace a file the user has not seen.
+    if (!forceNew && !replaceUnread && fileNotRead(tab) && tab.path !== null && isAbsolutePath(tab.path)) {
+      x.dispatch({
+        type: "request-confirm",
+        action: { type: "save", id: tab.id },
+        confirm: {
+          title: "Replace the file on disk?",
+          message: `${baseName(tab.path)} could not be read at the start, so this tab does not hold its text. Saving replaces the whole file with the tab's text.`,
+          confirmLabel: "Replace",
+          cancelLabel: "Cancel",
+        },
+      });
+      return;
+    }
     const markdown = tab.markdown;
     try {
       const result = await saveDocument({
@@ -164,7 +179,7 @@ function makeCommands(x: Internals): EditorCommands {
       });
       if (result === null) return;
       x.dispatch({ type: "mark-saved", id: tab.id, path: result.path, token: result.token, markdown });
-      notify(SAVED_TOAST);
+      notify(result.notice ? `${SAVED_TOAST}. ${result.notice}` : SAVED_TOAST);
     } catch (error) {
       if (!isAbortError(error)) notify(errorMessage(error));
     }
@@ -244,6 +259,8 @@ function makeCommands(x: Internals): EditorCommands {
       x.dispatch({ type: "dismiss-confirm" });
       if (action?.type === "close-tab") {
         x.dispatch({ type: "close-tab", id: action.id });
+      } else if (action?.type === "save") {
+        if (activeTab(latest())?.id === action.id) void saveTab(false, true);
       } else if (action?.type === "quit") {
         x.allowCloseRef.current = true;
         if (isDesktop()) {
