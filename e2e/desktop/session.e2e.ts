@@ -324,3 +324,51 @@ describe("a clean tab whose file cannot be read at the next start", () => {
     expect(await tabsOf(app)).toEqual([{ title: "unread", dirty: false }]);
   }, 180_000);
 });
+
+describe("keys typed into a long edited text", () => {
+  // Its record is written a while after typing pauses, and a crash meanwhile loses the last keys:
+  // the status bar says so until the text is stored.
+  it("show the status bar's notice until they are stored, and then come back after a kill", async () => {
+    const dataHome = join(scratch, "long-keys-profile");
+    const file = join(scratch, "long-cjk.md");
+    writeFileSync(file, "short\n");
+    const seeding = await start(dataHome);
+    await seedStoredRecord(seeding, SESSION_KEY, {
+      version: 1,
+      theme: "light",
+      activeIndex: 0,
+      tabs: [{ id: "long", path: file, markdown: "short\n", savedMarkdown: "short\n", mode: "source" }],
+    });
+    expect(await seeding.close()).toBe(0);
+    const paragraph = "長い文書の段落です。保存されていない変更があります。\n\n";
+    const text = paragraph.repeat(Math.ceil(1_500_000 / paragraph.length));
+    writeFileSync(file, text);
+
+    const app = await start(dataHome);
+    await app.waitFor(`return document.querySelector("[data-testid=source-editor]")?.value.length === ${text.length}`, 60_000);
+    await pasteInto(app, `area.value + "編集"`);
+    await app.waitFor(`return document.title.includes("\u2022")`, 60_000);
+    await app.evaluate(`const area = document.querySelector("[data-testid=source-editor]");
+      area.focus();
+      area.setSelectionRange(area.value.length, area.value.length);
+      return true;`);
+    await app.type("abcdefgh");
+    // The moment the last key shows, it is stored or the notice says it is not yet.
+    const shown = await app.waitFor<{ notice: string | null; stored: boolean }>(
+      `if (!document.querySelector("[data-testid=source-editor]").value.endsWith("abcdefgh")) return null;
+       return {
+         notice: document.querySelector("[data-testid=keeping]")?.textContent ?? null,
+         stored: localStorage.getItem(${JSON.stringify(SESSION_KEY)}).includes("編集abcdefgh"),
+       };`,
+      120_000,
+    );
+    expect(shown.stored || shown.notice === "Keeping unsaved changes for the next start\u2026").toBe(true);
+    await app.waitFor(`return document.querySelector("[data-testid=keeping]") === null`, 120_000);
+    app.process.kill("SIGKILL");
+    await app.exited();
+
+    const again = await start(dataHome);
+    await again.waitFor(`return document.querySelector("[data-testid=source-editor]")?.value.length > 1000000`, 60_000);
+    expect(await again.evaluate(`return document.querySelector("[data-testid=source-editor]").value.endsWith("編集abcdefgh")`)).toBe(true);
+  }, 360_000);
+});
