@@ -128,7 +128,7 @@ describe("saving without file pickers", () => {
     expect(await readFile((await download.path())!, "utf8")).toBe(text);
     await page.waitForFunction(() => document.querySelector("[role=status]")?.textContent === "Saved");
     expect(await tabs(page)).toEqual([{ title: "shopping-list", dirty: false, active: true }]);
-    await waitForSession(page, "record.tabs[0].path === 'shopping-list.md' && record.tabs[0].kept === 'once' && record.tabs[0].markdown.startsWith('# Shopping list')");
+    await waitForSession(page, "record.tabs[0].path === 'shopping-list.md' && record.tabs[0].savedMarkdown === record.tabs[0].markdown && record.tabs[0].markdown.startsWith('# Shopping list')");
   });
 
   it("opens a picked file through the file input and warns about the rest", async () => {

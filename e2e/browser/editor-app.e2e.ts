@@ -46,10 +46,10 @@ describe("the formatted editor in the application", () => {
     await page.waitForTimeout(600);
     expect(await dirty(page)).toBe(0);
     expect(await page.title()).not.toContain("\u2022");
-    // A clean tab's text is stored once, as the text it was saved with.
+    // Stored clean, as any reader of the record reads it: both texts the same.
     const tab = await stored(page);
-    expect(tab.kept).toBe("once");
-    expect(tab.savedMarkdown).toBe("");
+    expect(tab.kept).toBeUndefined();
+    expect(tab.savedMarkdown).toBe(tab.markdown);
   });
 
   it("keeps typing that is followed at once by the switch to source", async () => {

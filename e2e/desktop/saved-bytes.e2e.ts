@@ -58,3 +58,40 @@ it.each([
   await app.waitFor(`return !document.title.includes("\u2022")`);
   expect(readFileSync(path).toString("utf8")).toBe(expected);
 });
+
+// Half of a pair, as a paste from another program or an input method can leave it, has no UTF-8
+// form: it is written as U+FFFD, and the user hears so.
+it.each([
+  ["source view", "lone-source.md", "source"],
+  ["formatted view", "lone-rich.md", "rich"],
+])("%s: a lone surrogate is saved as U+FFFD, and the save says so", async (_name, name, mode) => {
+  const path = join(scratch, name);
+  writeFileSync(path, "# Broken\n\nlast line\n");
+  const count = await app.evaluate<number>(`return document.querySelectorAll("[role=tab]").length`);
+  await app.dragFiles([path], 500, 300);
+  await app.waitFor(`return document.querySelectorAll("[role=tab]").length === ${count + 1}`);
+  if (mode === "source") {
+    await app.key("ctrl+slash");
+    await app.waitFor(`const area = document.querySelector("[data-testid=source-editor]");
+      if (!area) return false;
+      area.focus();
+      area.setSelectionRange(area.value.length - 1, area.value.length - 1);
+      return true;`);
+  } else {
+    await app.waitFor(`return document.querySelector(".ProseMirror")?.textContent.includes("last line")`, 20_000);
+    await app.evaluate(`
+      const view = document.querySelector(".ProseMirror");
+      view.focus();
+      const last = view.querySelector("p:last-of-type").firstChild;
+      getSelection().collapse(last, last.data.length);
+      return true;`);
+  }
+  // As an input method commits its text.
+  await app.evaluate(`document.execCommand("insertText", false, " a\\ud83d b"); return true;`);
+  await app.waitFor(`return document.title.includes("\u2022")`);
+  await app.key("ctrl+s");
+  const toast = await app.waitFor<string>(`return document.querySelector("[role=status]")?.textContent || null`, 20_000);
+  expect(toast).toBe("Saved. A broken character (U+D83D, line 3) was written as U+FFFD.");
+  expect(readFileSync(path, "utf8")).toBe("# Broken\n\nlast line a\uFFFD b\n");
+  await app.waitFor(`return !document.title.includes("\u2022")`);
+});

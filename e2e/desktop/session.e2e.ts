@@ -1,9 +1,9 @@
 // The session in the real desktop window: what a restart brings back, and a record too large to keep.
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, afterEach, describe, expect, it } from "vitest";
-import { launchDesktop, seedStoredRecord, type DesktopApp } from "../support/desktop";
+import { launchDesktop, launchWithCleanTab, seedStoredRecord, type DesktopApp } from "../support/desktop";
 
 const SESSION_KEY = "ondel.session.v1";
 const scratch = mkdtempSync(join(tmpdir(), "lumora-session-"));
@@ -282,4 +282,93 @@ describe("a dark session with files to read again", () => {
     expect(await app.evaluate(`return document.documentElement.dataset.theme`)).toBe("dark");
     expect(await app.evaluate(`return document.querySelector(".ProseMirror").__first === true`)).toBe(true);
   }, 120_000);
+});
+
+describe("a clean tab whose file cannot be read at the next start", () => {
+  // Its text is not in the record (an empty file here; a long one is not stored either), so
+  // nothing of the file is in the tab: a save must not replace the file unasked.
+  it("comes back marked unsaved, and its first save asks before it replaces the file", async () => {
+    const dataHome = join(scratch, "unread-profile");
+    const file = join(scratch, "unread.md");
+    writeFileSync(file, "");
+    const first = await launchWithCleanTab(dataHome, file, "");
+    apps.push(first);
+    await first.waitForShown();
+    await first.waitFor(`return document.title === "unread \u2014 Lumora"`, 60_000);
+    expect(await first.close()).toBe(0);
+    // Grown past what the program opens while it was closed.
+    const grown = "A line of a file that grew too long to open.\n".repeat(200_000);
+    writeFileSync(file, grown);
+
+    const app = await start(dataHome);
+    expect(await app.waitFor<string>(`return document.querySelector("[role=status]")?.textContent || null`, 30_000)).toBe(
+      "unread.md could not be read from disk; its tab is empty.",
+    );
+    expect(await tabsOf(app)).toEqual([{ title: "unread", dirty: true }]);
+    await app.waitFor(`const e = document.querySelector(".ProseMirror"); e?.focus(); return document.activeElement === e;`, 30_000);
+    await app.type("typed");
+    await app.waitFor(`return document.querySelector(".ProseMirror").textContent.includes("typed")`);
+    await app.key("ctrl+s");
+    const question = await app.waitFor<string>(`return document.querySelector("[role=dialog]")?.textContent || null`, 20_000);
+    expect(question).toContain("unread.md could not be read");
+    expect(readFileSync(file, "utf8")).toBe(grown);
+    await app.evaluate(`[...document.querySelectorAll("[role=dialog] button")].find((b) => b.textContent === "Cancel").click(); return true;`);
+    await app.waitFor(`return document.querySelector("[role=dialog]") === null`);
+    expect(readFileSync(file, "utf8")).toBe(grown);
+
+    // Chosen, the save goes ahead.
+    await app.key("ctrl+s");
+    await app.waitFor(`return document.querySelector("[role=dialog]") !== null`, 20_000);
+    await app.evaluate(`[...document.querySelectorAll("[role=dialog] button")].find((b) => b.textContent === "Replace").click(); return true;`);
+    await expect.poll(() => readFileSync(file, "utf8"), { timeout: 20_000 }).toBe("typed\n");
+    expect(await tabsOf(app)).toEqual([{ title: "unread", dirty: false }]);
+  }, 180_000);
+});
+
+describe("keys typed into a long edited text", () => {
+  // Its record is written a while after typing pauses, and a crash meanwhile loses the last keys:
+  // the status bar says so until the text is stored.
+  it("show the status bar's notice until they are stored, and then come back after a kill", async () => {
+    const dataHome = join(scratch, "long-keys-profile");
+    const file = join(scratch, "long-cjk.md");
+    writeFileSync(file, "short\n");
+    const seeding = await start(dataHome);
+    await seedStoredRecord(seeding, SESSION_KEY, {
+      version: 1,
+      theme: "light",
+      activeIndex: 0,
+      tabs: [{ id: "long", path: file, markdown: "short\n", savedMarkdown: "short\n", mode: "source" }],
+    });
+    expect(await seeding.close()).toBe(0);
+    const paragraph = "長い文書の段落です。保存されていない変更があります。\n\n";
+    const text = paragraph.repeat(Math.ceil(1_500_000 / paragraph.length));
+    writeFileSync(file, text);
+
+    const app = await start(dataHome);
+    await app.waitFor(`return document.querySelector("[data-testid=source-editor]")?.value.length === ${text.length}`, 60_000);
+    await pasteInto(app, `area.value + "編集"`);
+    await app.waitFor(`return document.title.includes("\u2022")`, 60_000);
+    await app.evaluate(`const area = document.querySelector("[data-testid=source-editor]");
+      area.focus();
+      area.setSelectionRange(area.value.length, area.value.length);
+      return true;`);
+    await app.type("abcdefgh");
+    // The moment the last key shows, it is stored or the notice says it is not yet.
+    const shown = await app.waitFor<{ notice: string | null; stored: boolean }>(
+      `if (!document.querySelector("[data-testid=source-editor]").value.endsWith("abcdefgh")) return null;
+       return {
+         notice: document.querySelector("[data-testid=keeping]")?.textContent ?? null,
+         stored: localStorage.getItem(${JSON.stringify(SESSION_KEY)}).includes("編集abcdefgh"),
+       };`,
+      120_000,
+    );
+    expect(shown.stored || shown.notice === "Keeping unsaved changes for the next start\u2026").toBe(true);
+    await app.waitFor(`return document.querySelector("[data-testid=keeping]") === null`, 120_000);
+    app.process.kill("SIGKILL");
+    await app.exited();
+
+    const again = await start(dataHome);
+    await again.waitFor(`return document.querySelector("[data-testid=source-editor]")?.value.length > 1000000`, 60_000);
+    expect(await again.evaluate(`return document.querySelector("[data-testid=source-editor]").value.endsWith("編集abcdefgh")`)).toBe(true);
+  }, 360_000);
 });

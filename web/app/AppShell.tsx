@@ -195,6 +195,7 @@ export function AppShell() {
         stored={stored}
         toast={state.toast}
         unsavedNotKept={editor.unsavedNotKept}
+        unsavedStoring={editor.unsavedStoring}
         measure={measure}
         onMeasure={onMeasure}
         printMargin={printMargin}

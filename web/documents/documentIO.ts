@@ -3,6 +3,7 @@
 // where offered, else a hidden file input and a download; documents known by name and handle token.
 import { invoke, isDesktop, loadDialog } from "../shell";
 import { errorMessage } from "./errors";
+import { repairLoneSurrogates, repairedMessage } from "./loneSurrogates";
 import { baseName, isAbsolutePath, isOpenableName, joinRoot } from "./paths";
 
 export const MAX_TEXT_LENGTH = 8_388_608;
@@ -31,6 +32,8 @@ export interface SaveRequest {
 export interface SaveResult {
   path: string | null;
   token: string | null;
+  /** What the user must hear of a text written otherwise than it stood (lone surrogates). */
+  notice?: string;
 }
 
 export interface SaveStrategy {
@@ -308,6 +311,12 @@ function proposedPath(folder: string | null, name: string): string {
 }
 
 export async function saveDocument(request: SaveRequest): Promise<SaveResult | null> {
+  const repaired = repairLoneSurrogates(request.markdown);
+  const saved = await writeDocument(repaired ? { ...request, markdown: repaired.text } : request);
+  return saved && repaired ? { ...saved, notice: repairedMessage(repaired) } : saved;
+}
+
+async function writeDocument(request: SaveRequest): Promise<SaveResult | null> {
   const { forceNew, token, path, markdown, suggestedName, folder = null } = request;
   const desktop = isDesktop();
   const strategy = chooseSaveStrategy(forceNew, token, path, token !== null && fileHandles.has(token), desktop);

@@ -24,6 +24,8 @@ export interface StatusBarProps {
   toast: string | null;
   /** Unsaved text is not in the stored session: shown until it is stored again or saved. */
   unsavedNotKept: boolean;
+  /** The latest unsaved changes wait to be stored: shown until they are. */
+  unsavedStoring?: boolean;
   measure: Measure;
   onMeasure: (measure: Measure) => void;
   printMargin: number;
@@ -33,6 +35,8 @@ export interface StatusBarProps {
 export const NOT_KEPT_NOTICE = "Unsaved changes are not kept for the next start";
 export const NOT_KEPT_DETAIL =
   "The web view's storage has no room for the open documents. Save your changes to a file to keep them.";
+export const KEEPING_NOTICE = "Keeping unsaved changes for the next start\u2026";
+export const KEEPING_DETAIL = "A long text takes a while to be stored; a crash before then loses the latest changes.";
 
 export function wordCountLabel(words: number): string {
   return words === 1 ? "1 word" : `${words} words`;
@@ -88,6 +92,11 @@ export function StatusBar(props: StatusBarProps) {
         {props.unsavedNotKept && (
           <span className="not-kept" role="alert" title={NOT_KEPT_DETAIL} data-testid="not-kept">
             {NOT_KEPT_NOTICE}
+          </span>
+        )}
+        {!props.unsavedNotKept && props.unsavedStoring && (
+          <span className="not-kept keeping" title={KEEPING_DETAIL} data-testid="keeping">
+            {KEEPING_NOTICE}
           </span>
         )}
         {saved && <span>{saved}</span>}

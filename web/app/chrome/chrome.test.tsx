@@ -68,6 +68,9 @@ describe("StatusBar", () => {
     [{ mode: "source", words: 2, stored: true }, ["Saved", "Markdown", "2 words"]],
     [{ mode: "rich", words: 3, stored: true, dirty: true }, ["Unsaved", "Formatted", "3 words"]],
     [{ mode: "rich", words: 3, dirty: true, unsavedNotKept: true }, ["Unsaved changes are not kept for the next start", "Unsaved", "Formatted", "3 words"]],
+    [{ mode: "source", words: 3, dirty: true, unsavedStoring: true }, ["Keeping unsaved changes for the next start\u2026", "Unsaved", "Markdown", "3 words"]],
+    // A refused write says more than one on its way.
+    [{ mode: "source", words: 3, dirty: true, unsavedNotKept: true, unsavedStoring: true }, ["Unsaved changes are not kept for the next start", "Unsaved", "Markdown", "3 words"]],
   ])("status texts for %j", (props, expected) => {
     render(<StatusBar {...base} {...props} />);
     expect(meta()).toEqual(expected);

@@ -447,6 +447,26 @@ describe("a session that local storage refuses", () => {
     expect(storedRecord().tabs[1].markdown).toBe("small");
   });
 
+  it("says a long text's latest keys are not stored yet, from the render that shows them until the record has them", () => {
+    vi.useFakeTimers();
+    const { api } = mountStore();
+    const id = api().active!.id;
+    act(() => vi.advanceTimersByTime(200));
+    expect(api().unsavedStoring).toBe(false);
+    const long = "x".repeat(1_000_001);
+    for (const key of ["a", "b"]) {
+      act(() => api().updateMarkdown(id, long + key));
+      expect(api().unsavedStoring).toBe(true);
+      act(() => vi.advanceTimersByTime(900));
+      expect([api().unsavedStoring, storedRecord().tabs[0].markdown.endsWith(key)]).toEqual([true, false]);
+    }
+    act(() => vi.advanceTimersByTime(100));
+    expect([api().unsavedStoring, storedRecord().tabs[0].markdown.endsWith("b")]).toEqual([false, true]);
+    // A short text is stored too soon to speak of.
+    act(() => api().updateMarkdown(id, "short"));
+    expect(api().unsavedStoring).toBe(false);
+  });
+
   it("keeps a small edit beside a long clean desktop file; shows nothing when every tab is saved", () => {
     vi.useFakeTimers();
     refuseOver(CLEAN_FILE_TEXT_ROOM);

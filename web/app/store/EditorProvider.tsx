@@ -28,6 +28,7 @@ import {
   type EditorState,
 } from "./editorReducer";
 import {
+  fileNotRead,
   loadSession,
   SESSION_UNREADABLE,
   missingFilesToast,
@@ -90,6 +91,8 @@ export interface EditorApi extends EditorCommands {
   hydrated: boolean;
   /** True while some tab is unsaved and the last session write was refused: a crash would lose it. */
   unsavedNotKept: boolean;
+  /** True while the long active text's latest changes wait for the session write: a crash would lose them. */
+  unsavedStoring: boolean;
   /** Counts the comparisons that `looksDirty` was waiting for and that found a text unchanged. */
   dirtyChecks: number;
 }
@@ -120,6 +123,8 @@ interface Internals {
   sessionUnreadable: boolean;
   allowCloseRef: { current: boolean };
   setUnsavedNotKept: (notKept: boolean) => void;
+  /** The tabs as the session write last took them. */
+  setStoredTabs: (tabs: DocumentTab[]) => void;
   saveFolderRef: { current: string | null };
   dispatch: (action: EditorAction) => void;
   setDropping: (dropping: boolean) => void;
@@ -149,9 +154,23 @@ function makeCommands(x: Internals): EditorCommands {
     else x.dispatch({ type: "activate", id: focusId! });
   };
 
-  const saveTab = async (forceNew: boolean) => {
+  const saveTab = async (forceNew: boolean, replaceUnread = false) => {
     const tab = activeTab(latest());
     if (!tab) return;
+    // The tab holds none of its file's text: saving would replace a file the user has not seen.
+    if (!forceNew && !replaceUnread && fileNotRead(tab) && tab.path !== null && isAbsolutePath(tab.path)) {
+      x.dispatch({
+        type: "request-confirm",
+        action: { type: "save", id: tab.id },
+        confirm: {
+          title: "Replace the file on disk?",
+          message: `${baseName(tab.path)} could not be read at the start, so this tab does not hold its text. Saving replaces the whole file with the tab's text.`,
+          confirmLabel: "Replace",
+          cancelLabel: "Cancel",
+        },
+      });
+      return;
+    }
     const markdown = tab.markdown;
     try {
       const result = await saveDocument({
@@ -164,7 +183,7 @@ function makeCommands(x: Internals): EditorCommands {
       });
       if (result === null) return;
       x.dispatch({ type: "mark-saved", id: tab.id, path: result.path, token: result.token, markdown });
-      notify(SAVED_TOAST);
+      notify(result.notice ? `${SAVED_TOAST}. ${result.notice}` : SAVED_TOAST);
     } catch (error) {
       if (!isAbortError(error)) notify(errorMessage(error));
     }
@@ -175,6 +194,7 @@ function makeCommands(x: Internals): EditorCommands {
     const state = latest();
     const kept = !x.sessionUnreadable && saveSession(serializeSession(state, readsAgain));
     x.setUnsavedNotKept(!kept && state.tabs.some(isDirty));
+    x.setStoredTabs(state.tabs);
   };
 
   return {
@@ -244,6 +264,8 @@ function makeCommands(x: Internals): EditorCommands {
       x.dispatch({ type: "dismiss-confirm" });
       if (action?.type === "close-tab") {
         x.dispatch({ type: "close-tab", id: action.id });
+      } else if (action?.type === "save") {
+        if (activeTab(latest())?.id === action.id) void saveTab(false, true);
       } else if (action?.type === "quit") {
         x.allowCloseRef.current = true;
         if (isDesktop()) {
@@ -318,6 +340,8 @@ export function EditorProvider({ children }: { children: ReactNode }) {
   const resolvedTheme: ResolvedTheme = state.theme === "system" ? systemScheme : state.theme;
   const [dropping, setDropping] = useState(false);
   const [unsavedNotKept, setUnsavedNotKept] = useState(false);
+  // The restored tabs are the stored ones.
+  const [storedTabs, setStoredTabs] = useState(() => (boot.restored instanceof Promise ? null : boot.restored.tabs));
 
   const stateRef = useRef(state);
   stateRef.current = state;
@@ -332,6 +356,7 @@ export function EditorProvider({ children }: { children: ReactNode }) {
       sessionUnreadable: boot.unreadable,
       allowCloseRef,
       setUnsavedNotKept,
+      setStoredTabs,
       saveFolderRef,
       // Commands see their own changes at once, before React renders again.
       dispatch(action) {
@@ -355,6 +380,7 @@ export function EditorProvider({ children }: { children: ReactNode }) {
       stateRef.current = editorReducer(stateRef.current, action);
       reactDispatch(action);
       toast(restored);
+      setStoredTabs(restored.tabs);
       hydratedRef.current = true;
       setHydrated(true);
     };
@@ -378,7 +404,11 @@ export function EditorProvider({ children }: { children: ReactNode }) {
 
   // 4. Session save: 200 ms after the last change (a second for a long text, whose writing out
   // takes tens of milliseconds that a key typed meanwhile waits for), and at once when the page goes.
-  const activeChars = activeTab(state)?.markdown.length ?? 0;
+  // On a busy machine a long text's keys can wait many seconds for it: the status bar says so, from
+  // the very render that shows them.
+  const active = activeTab(state);
+  const activeChars = active?.markdown.length ?? 0;
+  const unsavedStoring = hydrated && activeChars > LONG_TEXT_CHARS && state.tabs !== storedTabs && looksDirty(active!);
   useEffect(() => {
     if (!hydrated) return;
     const delay = activeChars > LONG_TEXT_CHARS ? LONG_TEXT_SESSION_SAVE_DELAY_MS : SESSION_SAVE_DELAY_MS;
@@ -424,11 +454,12 @@ export function EditorProvider({ children }: { children: ReactNode }) {
   const api: EditorApi = {
     ...commands,
     state,
-    active: activeTab(state),
+    active,
     resolvedTheme,
     dropping,
     hydrated,
     unsavedNotKept,
+    unsavedStoring,
     dirtyChecks,
   };
   return <EditorContext.Provider value={api}>{children}</EditorContext.Provider>;

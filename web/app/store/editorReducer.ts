@@ -21,7 +21,7 @@ export interface ConfirmRequest {
   cancelLabel: string;
 }
 
-export type ConfirmAction = { type: "close-tab"; id: string } | { type: "quit" };
+export type ConfirmAction = { type: "close-tab"; id: string } | { type: "quit" } | { type: "save"; id: string };
 
 export interface EditorState {
   tabs: DocumentTab[];

@@ -6,6 +6,7 @@ import {
   loadSession,
   SESSION_UNREADABLE,
   missingFilesToast,
+  NOT_READ,
   parseSession,
   restoreSession,
   saveSession,
@@ -114,15 +115,17 @@ describe("serializeSession and storage", () => {
     expect(loadSession(storage)).toEqual(rec);
   });
 
-  it("stores a clean tab's text once, and long clean files' texts not at all, and reads that back", () => {
-    const half = "h".repeat(CLEAN_FILE_TEXT_ROOM / 2);
+  it("stores clean files' texts up to the room, and the text of a file not read only once typed into", () => {
+    const quarter = "h".repeat(CLEAN_FILE_TEXT_ROOM / 4);
     const state = {
       tabs: [
-        createTab({ id: "first", path: "/n/first.md", markdown: half }),
+        createTab({ id: "first", path: "/n/first.md", markdown: quarter }),
         createTab({ id: "edited", path: "/n/b.md", markdown: "typed", savedMarkdown: "old" }),
-        createTab({ id: "second", path: "/n/second.md", markdown: half }),
+        createTab({ id: "second", path: "/n/second.md", markdown: quarter }),
         createTab({ id: "over", path: "/n/over.md", markdown: "o" }),
         createTab({ id: "empty", path: "/n/empty.md", markdown: "" }),
+        createTab({ id: "unread", path: "/n/unread.md", markdown: "", savedMarkdown: NOT_READ }),
+        createTab({ id: "unread-typed", path: "/n/typed.md", markdown: "t", savedMarkdown: NOT_READ }),
         createTab({ id: "guide", path: "ondel:guide", markdown: "g" }),
         createTab({ id: "new", markdown: "" }),
       ],
@@ -130,30 +133,41 @@ describe("serializeSession and storage", () => {
       theme: "dark" as const,
     };
     const rec = serializeSession(state, (path) => path.startsWith("/"));
-    expect(rec.tabs).toEqual([
-      { id: "first", path: "/n/first.md", markdown: half, savedMarkdown: "", mode: "rich", kept: "once" },
-      { id: "edited", path: "/n/b.md", markdown: "typed", savedMarkdown: "old", mode: "rich" },
-      { id: "second", path: "/n/second.md", markdown: half, savedMarkdown: "", mode: "rich", kept: "once" },
-      { id: "over", path: "/n/over.md", markdown: "", savedMarkdown: "", mode: "rich", kept: "file" },
-      { id: "empty", path: "/n/empty.md", markdown: "", savedMarkdown: "", mode: "rich", kept: "file" },
-      { id: "guide", path: "ondel:guide", markdown: "g", savedMarkdown: "", mode: "rich", kept: "once" },
-      { id: "new", path: null, markdown: "", savedMarkdown: "", mode: "rich" },
+    expect(rec.tabs.map((t) => [t.id, t.markdown.length, t.savedMarkdown.length, t.kept])).toEqual([
+      ["first", quarter.length, quarter.length, undefined],
+      ["edited", 5, 3, undefined],
+      ["second", quarter.length, quarter.length, undefined],
+      ["over", 0, 0, "file"],
+      ["empty", 0, 0, "file"],
+      ["unread", 0, 0, "file"],
+      ["unread-typed", 1, 1, undefined],
+      ["guide", 1, 1, undefined],
+      ["new", 0, 0, undefined],
     ]);
-    const parsed = parseSession(JSON.stringify(rec))!;
-    expect(parsed.tabs.map((t) => [t.id, t.markdown === t.savedMarkdown, t.kept])).toEqual([
-      ["first", true, undefined],
-      ["edited", false, undefined],
-      ["second", true, undefined],
-      ["over", true, "file"],
-      ["empty", true, "file"],
-      ["guide", true, undefined],
-      ["new", true, undefined],
+    // Where no file is read again (a browser), every text is stored.
+    expect(serializeSession(state).tabs[3]).toMatchObject({ markdown: "o", savedMarkdown: "o" });
+  });
+
+  it("keeps reading the forms of earlier records", () => {
+    const parsed = parseSession(
+      record({
+        tabs: [
+          good("once", { savedMarkdown: "", kept: "once" }),
+          good("file", { path: "/n/f.md", markdown: "", savedMarkdown: "", kept: "file" }),
+          good("saved-file", { path: "/n/s.md", markdown: "typed", savedMarkdown: "", kept: "saved-file" }),
+          // "file" counts only with a path; an unknown mark is ignored.
+          good("no-path", { kept: "file" }),
+          good("odd", { kept: "twice", savedMarkdown: "s" }),
+        ],
+      }),
+    )!;
+    expect(parsed.tabs.map((t) => [t.id, t.markdown, t.savedMarkdown, t.kept])).toEqual([
+      ["once", "monce", "monce", undefined],
+      ["file", "", "", "file"],
+      ["saved-file", "typed", "", "saved-file"],
+      ["no-path", "mno-path", "mno-path", undefined],
+      ["odd", "modd", "s", undefined],
     ]);
-    // Where no file is read again (a browser), every clean text is stored once.
-    expect(serializeSession(state).tabs[3]).toMatchObject({ markdown: "o", savedMarkdown: "", kept: "once" });
-    // "file" counts only with a path; an unknown mark is ignored.
-    const odd = parseSession(record({ tabs: [good("a", { kept: "file" }), good("b", { kept: "twice", savedMarkdown: "s" })] }))!;
-    expect(odd.tabs.map((t) => [t.markdown, t.savedMarkdown, t.kept])).toEqual([["ma", "ma", undefined], ["mb", "s", undefined]]);
   });
 
   it("stores an edited long file's text without its saved text, which the restore reads from disk", async () => {
@@ -166,10 +180,10 @@ describe("serializeSession and storage", () => {
     const state = tabsOf(["same", long + "typed"], ["now-saved", long + "saved elsewhere"], ["gone", long + "kept"], ["emptied", ""]);
     const rec = serializeSession(state, (path) => path.startsWith("/"));
     expect(rec.tabs.map((t) => [t.markdown.length - long.length, t.savedMarkdown, t.kept])).toEqual([
-      [5, "", "saved-file"],
-      [15, "", "saved-file"],
-      [4, "", "saved-file"],
-      [-long.length, "", "saved-file"],
+      [5, NOT_READ, "saved-file"],
+      [15, NOT_READ, "saved-file"],
+      [4, NOT_READ, "saved-file"],
+      [-long.length, NOT_READ, "saved-file"],
     ]);
     // Where no file is read again, and for a saved text within the room, both texts are stored.
     const short = { ...state, tabs: [createTab({ path: "/n/a.md", markdown: "typed", savedMarkdown: "old" })] };
@@ -278,7 +292,7 @@ describe("restoreSession", () => {
     expect(r.activeId).toBe("new");
   });
 
-  it("reads tabs stored without their text; one that cannot be read comes back empty, clean, with its path", async () => {
+  it("reads tabs stored without their text; one that cannot be read comes back empty and unsaved, with its path", async () => {
     const rec = stored([
       { id: "read", path: "/n/a.md", markdown: "", savedMarkdown: "", mode: "source", kept: "file" },
       { id: "gone", path: "/n/gone.md", markdown: "", savedMarkdown: "", mode: "rich", kept: "file" },
@@ -290,7 +304,7 @@ describe("restoreSession", () => {
     expect(opts.readFile.mock.calls.map((c) => c[0])).toEqual(["/n/a.md", "/n/gone.md", "/n/old.md"]);
     expect(r.tabs.map((t) => [t.id, t.path, t.markdown, t.savedMarkdown, t.mode])).toEqual([
       ["read", "/n/a.md", "from disk", "from disk", "source"],
-      ["gone", "/n/gone.md", "", "", "rich"],
+      ["gone", "/n/gone.md", "", NOT_READ, "rich"],
       ["old-gone", "/n/old.md", "kept", "kept\0", "rich"],
       ["edited", "/n/b.md", "typed", "old b", "rich"],
     ]);
@@ -320,5 +334,44 @@ describe("restoreSession", () => {
     expect(unreadFilesToast([], base)).toBeNull();
     expect(unreadFilesToast(["/n/a.md"], base)).toBe("a.md could not be read from disk; its tab is empty.");
     expect(unreadFilesToast(["/a.md", "/b.md"], base)).toBe("2 files could not be read from disk; their tabs are empty.");
+  });
+});
+
+describe("a record read by its own rules alone", () => {
+  // A reader that knows nothing of `kept`: a tab is clean when its two texts are equal, and a clean
+  // file is read again. It must come to what this program's reader comes to, losing nothing.
+  const withoutMarks = (rec: SessionRecord) => parseSession(JSON.stringify(rec, (key, value) => (key === "kept" ? undefined : value)));
+  const long = "L".repeat(CLEAN_FILE_TEXT_ROOM + 1);
+  const tab = (markdown: string, savedMarkdown = markdown, path = "/n/doc.md") => createTab({ id: "t", path, markdown, savedMarkdown });
+
+  it.each<[string, DocumentTab, string | null, [string, boolean]]>([
+    ["a clean file changed on disk", tab("old"), "new", ["new", false]],
+    ["a clean file gone", tab("text"), null, ["text", true]],
+    ["a clean file beyond the room", tab(long), long, [long, false]],
+    ["a clean file beyond the room, gone", tab(long), null, ["", true]],
+    ["an empty clean file, unreadable", tab(""), null, ["", true]],
+    ["the guide", tab("guide text", "guide text", "ondel:guide"), null, ["guide text", false]],
+    ["a clean tab without a file", tab("adopted", "adopted", ""), null, ["adopted", false]],
+    ["an edited file", tab("typed", "old"), "old", ["typed", true]],
+    ["an edited long file", tab(long + "typed", long), long, [long + "typed", true]],
+    ["an edited long file, all deleted", tab("", long), long, ["", true]],
+    ["a file not read at the start, nothing typed", tab("", NOT_READ), "back", ["back", false]],
+    ["a file not read at the start, typed into", tab("typed", NOT_READ), "back", ["typed", true]],
+  ])("%s", async (_name, state, disk, expected) => {
+    const rec = serializeSession({ tabs: [state], activeId: "t", theme: "light" }, (path) => path.startsWith("/"));
+    for (const parsed of [parseSession(JSON.stringify(rec)), withoutMarks(rec)]) {
+      const restored = await restoreSession({
+        record: parsed,
+        desktop: true,
+        readFile: async () => {
+          if (disk === null) throw "No such file or directory (os error 2)";
+          return disk;
+        },
+        isAbsolute: (p) => p.startsWith("/"),
+        newTab: () => createTab(),
+      });
+      const [back] = restored.tabs;
+      expect([back.markdown, back.markdown !== back.savedMarkdown]).toEqual(expected);
+    }
   });
 });

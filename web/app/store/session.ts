@@ -1,8 +1,12 @@
 // The open tabs, their texts and the theme, kept in local storage between runs. WebKitGTK gives
 // the page 5 MiB there, a character taking one byte or, in a text with any character beyond
-// U+00FF, two: about 2.6 million characters. Unsaved text is what the record is for, so a clean
-// tab's text is stored once, and the texts of long files as saved, which the restore reads again
-// from disk anyway, not at all.
+// U+00FF, two: about 2.6 million characters. Unsaved text is what the record is for, so the texts
+// of clean files, which the restore reads again from disk anyway, are stored only up to a room,
+// and an edited long file's text as saved not at all.
+//
+// Every record reads right by the record's own rules alone (a tab is clean when `markdown` equals
+// `savedMarkdown`; a clean file is read again): a text not stored leaves a clean tab with both
+// texts empty, or an edited one with a saved text no file has, and `kept` says why.
 import { pageStorage, type PageStorage } from "../pageStorage";
 import { isDirty, isEditorMode, type DocumentTab, type EditorMode, type EditorState } from "./editorReducer";
 import { isThemePreference, type ThemePreference } from "./theme";
@@ -16,17 +20,31 @@ export interface SessionTab {
   savedMarkdown: string;
   mode: EditorMode;
   /**
-   * How a tab's texts are stored: "once", a clean tab's, as `markdown` (`savedMarkdown` is written
-   * empty and read as `markdown`); "file" not at all (both empty), being the text of the file at
-   * `path`; "saved-file", an edited tab's, with `markdown` only, `savedMarkdown` being the text of
-   * the file at `path`. Absent: both texts as they are. Parsed records hold only the last two.
+   * How a tab's texts are stored when not both as they are: "file", not at all (both empty), being
+   * the text of the file at `path`; "saved-file", an edited tab's, with `markdown` only, its saved
+   * text being the text of the file at `path` (`savedMarkdown` is written as `NOT_READ`). Records
+   * of an earlier form may hold "once": a clean tab's text as `markdown` only. Parsed records hold
+   * only the first two.
    */
   kept?: "once" | "file" | "saved-file";
 }
 
 /**
- * Room for the texts of clean files: enough to bring back an ordinary file deleted while the
- * program was closed, small enough to leave the storage to unsaved text.
+ * The saved text of a tab whose file's text is not known: no file holds U+0000, so the tab shows
+ * unsaved. A tab whose file could not be read at the start, with nothing stored in its place, has
+ * it (it is the restore's mark of a failed read after an empty text), and its first save asks.
+ */
+export const NOT_READ = "\0";
+
+/** Whether the tab holds no text of its file: saving it replaces a file the user has not seen. */
+export function fileNotRead(tab: Pick<DocumentTab, "savedMarkdown">): boolean {
+  return tab.savedMarkdown === NOT_READ;
+}
+
+/**
+ * Room for the texts of clean files, each stored twice (as its text and its saved text): enough to
+ * bring back an ordinary file deleted while the program was closed, small enough to leave the
+ * storage to unsaved text.
  */
 export const CLEAN_FILE_TEXT_ROOM = 500_000;
 
@@ -81,11 +99,12 @@ export function parseSession(text: string | null | undefined): SessionRecord | n
 }
 
 /**
- * The record of the store's tabs. A clean tab's text is written once; a clean tab whose file the
- * restore reads again (`readsAgain`: a desktop file by absolute path) is written without its text
- * once the texts of such files before it have used up `CLEAN_FILE_TEXT_ROOM`. An edited tab of
- * such a file whose saved text is longer than that room is written without its saved text: an
- * edited long file would otherwise need twice its length, which the storage refuses at 3 MB.
+ * The record of the store's tabs. A clean tab whose file the restore reads again (`readsAgain`: a
+ * desktop file by absolute path) is written without its text once the texts of such files before
+ * it have used up `CLEAN_FILE_TEXT_ROOM`, and so is one whose file was not read at the start and
+ * that nothing was typed into. An edited tab of such a file whose saved text is longer than that
+ * room is written without its saved text: an edited long file would otherwise need twice its
+ * length, which the storage refuses at 3 MB.
  */
 export function serializeSession(
   state: Pick<EditorState, "tabs" | "activeId" | "theme">,
@@ -99,18 +118,19 @@ export function serializeSession(
     activeIndex: active < 0 ? 0 : active,
     tabs: state.tabs.map((tab: DocumentTab): SessionTab => {
       const stored: SessionTab = { id: tab.id, path: tab.path, markdown: tab.markdown, savedMarkdown: tab.savedMarkdown, mode: tab.mode };
+      const fileTab = tab.path !== null && readsAgain(tab.path);
+      const asFile = (): SessionTab => ({ ...stored, markdown: "", savedMarkdown: "", kept: "file" });
+      if (fileTab && tab.markdown === "" && fileNotRead(tab)) return asFile();
       if (isDirty(tab)) {
-        if (tab.path === null || tab.savedMarkdown.length <= CLEAN_FILE_TEXT_ROOM || !readsAgain(tab.path)) return stored;
-        return { ...stored, savedMarkdown: "", kept: "saved-file" };
+        if (!fileTab || tab.savedMarkdown.length <= CLEAN_FILE_TEXT_ROOM) return stored;
+        return { ...stored, savedMarkdown: NOT_READ, kept: "saved-file" };
       }
-      if (tab.path !== null && readsAgain(tab.path)) {
-        // An empty text has nothing to bring back: its tab is the file's, whatever becomes of it.
-        if (tab.markdown === "" || tab.markdown.length > room) return { ...stored, markdown: "", savedMarkdown: "", kept: "file" };
-        room -= tab.markdown.length;
-      } else if (tab.markdown === "") {
-        return stored;
-      }
-      return { ...stored, savedMarkdown: "", kept: "once" };
+      if (!fileTab) return stored;
+      // An empty text has nothing to bring back: its tab is the file's, whatever becomes of it.
+      const chars = 2 * tab.markdown.length;
+      if (chars === 0 || chars > room) return asFile();
+      room -= chars;
+      return stored;
     }),
   };
 }
@@ -165,7 +185,7 @@ export interface RestoredSession {
   theme: ThemePreference;
   /** Paths of clean desktop tabs whose file could not be read again; their stored text came back. */
   missing: string[];
-  /** Paths of tabs stored without their text whose file could not be read: they came back empty. */
+  /** Paths of tabs stored without their text whose file could not be read: they came back empty, unsaved. */
   unread: string[];
 }
 
@@ -181,9 +201,7 @@ export interface RestoreOptions {
  * The tabs to put back: clean desktop files are read again one at a time (their current text
  * wins), and so are the files of edited tabs stored without their saved text (the file's text
  * becomes the saved one); a failed read keeps the stored text and marks the tab unsaved with a
- * trailing U+0000.
- * A tab stored without its text has nothing to keep: after a failed read it comes back clean and
- * empty with its path, so that it is kept that way and read again at the next start.
+ * trailing U+0000. A tab stored without its text comes back empty then, as `NOT_READ`.
  */
 export function restoreSession(options: RestoreOptions): RestoredSession | Promise<RestoredSession> {
   const { record, desktop, isAbsolute } = options;
@@ -222,12 +240,8 @@ async function readAndRestore(
         tab.savedMarkdown = text;
         if (stored.kept !== "saved-file") tab.markdown = text;
       } catch {
-        if (stored.kept === "file") {
-          unread.push(stored.path!);
-        } else {
-          missing.push(stored.path!);
-          tab.savedMarkdown = stored.markdown + "\0";
-        }
+        (stored.kept === "file" ? unread : missing).push(stored.path!);
+        tab.savedMarkdown = stored.markdown + NOT_READ;
       }
     }
     tabs.push(tab);
