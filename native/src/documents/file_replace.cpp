@@ -174,19 +174,19 @@ Status replace_file(const std::string& path, std::string_view contents) {
           return os_error(error_number);
         }
         // Still locked here: no other save may take it for an abandoned one before the rename.
-        if (name_side_file(folder.get(), name, SideKind::Temporary, temporary) == 0 &&
-            ::renameat(folder.get(), temporary.name.c_str(), folder.get(), name.c_str()) == 0) {
+        const int naming_error = name_side_file(folder.get(), name, SideKind::Temporary, temporary);
+        if (naming_error == 0 && ::renameat(folder.get(), temporary.name.c_str(), folder.get(), name.c_str()) == 0) {
           temporary.fd.reset();
           sync_folder(folder.get());
           remove_abandoned(folder.get(), name);
           return ok_status();
         }
-        error_number = errno;
+        error_number = naming_error != 0 ? naming_error : errno;
         discard_side_file(folder.get(), temporary);
-        // A sticky folder or a file mounted in its place refuses the rename, not a write; a
-        // volume that cannot name the file refuses only the replacement.
-        if (!exists || (error_number != EPERM && error_number != EACCES && error_number != EBUSY &&
-                        error_number != EXDEV && error_number != EEXIST && error_number != ENOENT)) {
+        // A volume that cannot name the file refuses only the replacement; so do a sticky
+        // folder and a file mounted in its place, with the rename, where a write succeeds.
+        if (naming_error == 0 && (!exists || (error_number != EPERM && error_number != EACCES &&
+                                              error_number != EBUSY && error_number != EXDEV))) {
           return os_error(error_number);
         }
       }

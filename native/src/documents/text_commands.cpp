@@ -22,7 +22,7 @@ constexpr const char* kNotADocument = "Lumora opens and saves markdown and text 
 // show no such save. Writing in place once reserved room by lengthening the file with zero
 // bytes, so a run of them at its end is such a save's; a copy of the old text still beside the
 // file shows a save in place cut off, whose new text may end in the middle of a character.
-// Either opens with the damage made visible rather than not at all.
+// Either opens: bytes that make no character show as U+FFFD, the zero bytes are left out.
 std::optional<std::string> text_left_by_cut_off_save(const std::string& path, std::string_view bytes) {
   std::size_t end = bytes.size();
   while (end > 0 && bytes[end - 1] == '\0') --end;
