@@ -6,7 +6,7 @@
 // neither text (zero bytes) and how many the program then refuses to open.
 // KILL_SAVE_BASELINE_BUILD (a build folder) runs the same rounds with that build, turn about.
 import { afterAll, beforeAll, it } from "vitest";
-import { linkSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { closeSync, linkSync, mkdirSync, openSync, readSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { launchDesktop, repoRoot, type DesktopApp } from "../../e2e/support/desktop";
@@ -39,6 +39,11 @@ const leftovers = (folder: string) => readdirSync(folder).filter((name) => name.
 /** Has the page make the text, then saves it; the answer is the host's. */
 async function save(app: DesktopApp, path: string, tag: string, bytes: number): Promise<unknown> {
   await app.evaluate(`window.__next = ${textSource(tag, bytes)}; return window.__next.length;`);
+  return saveMade(app, path);
+}
+
+/** Saves the text the page has made. */
+function saveMade(app: DesktopApp, path: string): Promise<unknown> {
   return app.evaluate(
     `try { return await window.__LUMORA_BRIDGE__.invoke("write_text_file", { path: ${JSON.stringify(path)}, contents: window.__next }); }
      catch (error) { return { refused: String(error) }; }`,
@@ -83,11 +88,26 @@ async function probe(
     const victim = await start(build.executable);
     try {
       const before = statSync(path);
-      void save(victim, path, `new ${round}`, newBytes).catch(() => undefined);
-      if (round % 2 === 0 && !linked) {
+      if (linked) {
+        await victim.evaluate(`window.__next = ${textSource(`new ${round}`, newBytes)}; return 0;`);
+        void saveMade(victim, path).catch(() => undefined);
+        await sleep(1);
+        // Aimed at the start of the write in place: its first new bytes are watched for without
+        // a pause (the write takes a few milliseconds), and the kill follows within half of one.
+        const watch = openSync(path, "r");
+        const head = Buffer.alloc(16);
+        const wanted = Buffer.from(`new ${round}`);
+        for (const until = Date.now() + saveMs * 3; Date.now() < until; ) {
+          if (readSync(watch, head, 0, 16, 0) === 16 && head.subarray(0, wanted.length).equals(wanted)) break;
+        }
+        closeSync(watch);
+        for (const until = performance.now() + Math.random() * 0.5; performance.now() < until; );
+      } else if (round % 2 === 0) {
+        void save(victim, path, `new ${round}`, newBytes).catch(() => undefined);
         // Anywhere in the call, from the page's side to the answer.
         await sleep(Math.random() * saveMs * 1.2);
       } else {
+        void save(victim, path, `new ${round}`, newBytes).catch(() => undefined);
         // Most of a call is the text crossing the channel; here the kill falls while the host
         // writes: within 40 ms of its first trace on disk.
         const writing = () => {
@@ -95,8 +115,7 @@ async function probe(
           return leftovers(folder).length > 0 || now.mtimeMs !== before.mtimeMs || now.size !== before.size;
         };
         for (const until = Date.now() + saveMs * 3; !writing() && Date.now() < until; ) await sleep(1);
-        // In place, aimed at the start of the write.
-        await sleep(Math.random() * (linked ? 15 : 40));
+        await sleep(Math.random() * 40);
       }
       victim.process.kill("SIGKILL");
       await victim.exited(10_000);
@@ -104,12 +123,12 @@ async function probe(
       await victim.dispose();
     }
     counts.kills++;
-    const bytes = readFileSync(path);
-    const now = bytes.toString("utf8");
+    const onDisk = readFileSync(path);
+    const now = onDisk.toString("utf8");
     if (now === oldText) counts.old++;
     else if (now === newText) counts.new++;
     else counts.other++;
-    if (bytes.includes(0)) counts.zeroBytes++;
+    if (onDisk.includes(0)) counts.zeroBytes++;
     if (leftovers(folder).length > 0) counts.leftAfterKill++;
     const opened = await checker.evaluate<boolean>(
       `try { await window.__LUMORA_BRIDGE__.invoke("read_text_file", { path: ${JSON.stringify(path)} }); return true; }
@@ -158,7 +177,7 @@ it("kills saves at random moments", async () => {
   console.log(
     `a 5 MB save through the channel takes ${saveMs.toFixed(0)} ms here; half the kills fall within ` +
       `0-${(saveMs * 1.2).toFixed(0)} ms of its call, half within 40 ms of the host's first write; ` +
-      `in place, all within 15 ms of it`,
+      `in place, all within 0.5 ms of the first new bytes on disk`,
   );
 
   for (const build of builds) {

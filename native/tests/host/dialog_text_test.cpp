@@ -26,7 +26,7 @@ TEST(DialogText, ShowsTheStartOfALongMessage) {
       {"empty", "", ""},
       {"exactly the limit", std::string(kDialogTextBytes, 'x'), std::string(kDialogTextBytes, 'x')},
       {"wide", wide, std::string(kDialogTextBytes, 'x') + "\xE2\x80\xA6"},
-      {"many lines", many_lines, many_lines.substr(0, many_lines.find("line 40\n") - 1) + "\xE2\x80\xA6"},
+      {"many lines", many_lines, many_lines.substr(0, many_lines.find("line 20\n") - 1) + "\xE2\x80\xA6"},
   };
   for (const auto& c : cases) EXPECT_EQ(dialog_text(c.text), c.shown) << c.name;
 
