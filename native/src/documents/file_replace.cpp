@@ -36,7 +36,8 @@ int write_at(int fd, std::string_view bytes, off_t offset) {
 int copy_start(int from_fd, int to_fd, off_t size) {
   std::vector<char> buffer(256 * 1024);
   for (off_t at = 0; at < size;) {
-    const ssize_t got = ::pread(from_fd, buffer.data(), static_cast<std::size_t>(std::min<off_t>(size - at, buffer.size())), at);
+    const ssize_t got =
+        ::pread(from_fd, buffer.data(), static_cast<std::size_t>(std::min<off_t>(size - at, buffer.size())), at);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return got < 0 ? errno : EIO;
     if (int error_number = write_at(to_fd, std::string_view(buffer.data(), static_cast<std::size_t>(got)), at)) {

@@ -76,7 +76,8 @@ void for_each_abandoned(int folder_fd, std::string_view document, SideKind kind,
       return;
     }
     while (const dirent* entry = ::readdir(listing)) {
-      if (const ino_t inode = claimed_inode(entry->d_name, document, kind)) candidates.emplace_back(entry->d_name, inode);
+      if (const ino_t inode = claimed_inode(entry->d_name, document, kind))
+        candidates.emplace_back(entry->d_name, inode);
     }
     ::closedir(listing);
   }
@@ -169,7 +170,8 @@ int name_side_file(int folder_fd, std::string_view document, SideKind kind, Side
   struct stat info;
   if (::fstat(file.fd.get(), &info) != 0) return errno;
   const std::string proof = proof_name(document, kind, info.st_ino);
-  if (::linkat(AT_FDCWD, fd_path(file.fd.get()).c_str(), folder_fd, proof.c_str(), AT_SYMLINK_FOLLOW) != 0) return errno;
+  if (::linkat(AT_FDCWD, fd_path(file.fd.get()).c_str(), folder_fd, proof.c_str(), AT_SYMLINK_FOLLOW) != 0)
+    return errno;
   file.name = proof;
   return 0;
 }

@@ -86,8 +86,7 @@ TEST(ChannelMessage, RefusesCallsNestedTooDeep) {
     for (std::size_t i = 0; i < levels; ++i) payload += open;
     payload += "1";
     for (std::size_t i = 0; i < levels; ++i) payload += close;
-    return R"({"key":"0123456789abcdefghij","cmd":"plugin:event|emit","args":{"event":"e","payload":)" + payload +
-           "}}";
+    return R"({"key":"0123456789abcdefghij","cmd":"plugin:event|emit","args":{"event":"e","payload":)" + payload + "}}";
   };
   for (const std::size_t levels : {100'000u, 500'000u}) {
     for (const auto& [open, close] : {std::pair{"[", "]"}, std::pair{R"({"a":)", "}"}}) {
@@ -126,7 +125,7 @@ TEST(ChannelMessage, RefusesALoneSurrogateInWords) {
   }
   const auto pair = save(R"(\ud83d\ude00)");
   ASSERT_TRUE(pair);
-  EXPECT_EQ(pair.value().args["contents"], "a\xF0\x9F\x98\x80" "b");
+  EXPECT_EQ(pair.value().args["contents"], std::string("a\xF0\x9F\x98\x80") + "b");
 }
 
 TEST(ChannelMessage, RepliesAreJsonEnvelopes) {

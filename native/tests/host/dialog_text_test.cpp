@@ -1,6 +1,7 @@
+#include "core/dialog_text.h"
+
 #include <gtest/gtest.h>
 
-#include "core/dialog_text.h"
 #include "documents/file_system.h"
 
 namespace lumora {
