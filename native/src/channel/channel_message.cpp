@@ -5,9 +5,44 @@
 
 namespace lumora::channel {
 
+namespace {
+
+bool nested_deeper_than(std::string_view text, std::size_t limit) {
+  std::size_t depth = 0;
+  bool in_string = false, escaped = false;
+  for (const char c : text) {
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 Result<ChannelCall> parse_channel_message(std::string_view text, const std::string& expected_key) {
   if (text.size() > kMaxMessageBytes) return fail(std::string(kMalformedCall));
-  nlohmann::json message = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (nested_deeper_than(text, kMaxNesting)) return fail(std::string(kTooDeep));
+  nlohmann::json message;
+  try {
+    message = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::exception& error) {
+    // The reader's own words for an escape of half a pair.
+    const bool lone_surrogate = std::string_view(error.what()).find("surrogate") != std::string_view::npos;
+    return fail(std::string(lone_surrogate ? kLoneSurrogate : kMalformedCall));
+  }
   if (!message.is_object()) return fail(std::string(kMalformedCall));
   const auto cmd = message.find("cmd");
   if (cmd == message.end() || !cmd->is_string()) return fail(std::string(kMalformedCall));

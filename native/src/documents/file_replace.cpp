@@ -1,153 +1,51 @@
 #include "documents/file_replace.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
-#include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <vector>
 
 #include "documents/file_system.h"
+#include "documents/side_files.h"
 
 namespace lumora::documents {
 
 namespace {
 
-constexpr std::string_view kTemporaryPrefix = ".lumora-";
-constexpr std::string_view kTemporarySuffix = ".tmp";
-constexpr std::size_t kNoiseLength = 10;
-// Keeps a temporary file's name within the 255 bytes a name may take.
-constexpr std::size_t kStemLimit = 200;
-
-std::string parent_folder(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string base_name(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The entry a write through `path` lands on: symbolic links followed to the file
-// they name, which may not exist yet.
-Result<std::string> final_target(const std::string& path) {
-  std::string current = path;
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat info;
-    if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
-    std::string link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
-    for (;;) {
-      const ssize_t length = ::readlink(current.c_str(), link.data(), link.size());
-      if (length < 0) return os_error(errno);
-      if (static_cast<std::size_t>(length) < link.size()) {
-        link.resize(static_cast<std::size_t>(length));
-        break;
-      }
-      link.resize(link.size() * 2);
-    }
-    current = link.starts_with('/') ? link : parent_folder(current) + "/" + link;
-  }
-  return os_error(ELOOP);
-}
-
-int write_all(int fd, std::string_view bytes) {
+int write_at(int fd, std::string_view bytes, off_t offset) {
   const char* data = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
-    const ssize_t written = ::write(fd, data, left);
+    const ssize_t written = ::pwrite(fd, data, left, offset);
     if (written < 0) {
       if (errno == EINTR) continue;
       return errno;
     }
     data += written;
+    offset += written;
     left -= static_cast<std::size_t>(written);
   }
   return 0;
 }
 
-std::string temporary_stem(std::string_view name) {
-  return std::string(kTemporaryPrefix) + std::string(name.substr(0, kStemLimit)) + "~";
-}
-
-bool is_noise(std::string_view text) {
-  if (text.size() != kNoiseLength) return false;
-  for (char c : text) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) return false;
+// Copies the first `size` bytes of one file over the start of another.
+int copy_start(int from_fd, int to_fd, off_t size) {
+  std::vector<char> buffer(256 * 1024);
+  for (off_t at = 0; at < size;) {
+    const ssize_t got =
+        ::pread(from_fd, buffer.data(), static_cast<std::size_t>(std::min<off_t>(size - at, buffer.size())), at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return got < 0 ? errno : EIO;
+    if (int error_number = write_at(to_fd, std::string_view(buffer.data(), static_cast<std::size_t>(got)), at)) {
+      return error_number;
+    }
+    at += got;
   }
-  return true;
-}
-
-// A temporary file of a save of `name`; earlier versions did not put the name in, and theirs
-// are taken as well, as nothing else can claim them.
-bool is_temporary_of(std::string_view entry, std::string_view name) {
-  if (!entry.starts_with(kTemporaryPrefix) || !ends_with(entry, kTemporarySuffix)) return false;
-  const std::string_view rest = entry.substr(0, entry.size() - kTemporarySuffix.size());
-  if (is_noise(rest.substr(kTemporaryPrefix.size()))) return true;
-  const std::string stem = temporary_stem(name);
-  return rest.starts_with(stem) && is_noise(rest.substr(stem.size()));
-}
-
-// A save holds a lock on its temporary file until the rename, so one that nobody holds was
-// left by a save that never finished (a killed program).
-void remove_abandoned_temporaries(int folder_fd, std::string_view name) {
-  std::vector<std::string> candidates;
-  {
-    const int list_fd = ::openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (list_fd < 0) return;
-    DIR* listing = ::fdopendir(list_fd);
-    if (listing == nullptr) {
-      ::close(list_fd);
-      return;
-    }
-    while (const dirent* entry = ::readdir(listing)) {
-      if (is_temporary_of(entry->d_name, name)) candidates.emplace_back(entry->d_name);
-    }
-    ::closedir(listing);
-  }
-  for (const std::string& candidate : candidates) {
-    UniqueFd fd(::openat(folder_fd, candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!fd) continue;
-    struct stat info;
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
-    ::unlinkat(folder_fd, candidate.c_str(), 0);
-  }
-}
-
-// Creates and locks a fresh temporary file beside `name`; `temporary` receives its name.
-UniqueFd create_temporary(int folder_fd, std::string_view name, mode_t mode, std::string& temporary) {
-  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    unsigned char noise[kNoiseLength];
-    if (::getrandom(noise, sizeof noise, 0) != static_cast<ssize_t>(sizeof noise)) {
-      for (auto& byte : noise) byte = static_cast<unsigned char>(::rand());
-    }
-    temporary = temporary_stem(name);
-    for (unsigned char byte : noise) temporary.push_back(kDigits[byte % 36]);
-    temporary += kTemporarySuffix;
-    UniqueFd fd(::openat(folder_fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-    if (!fd) {
-      if (errno != EEXIST) return fd;
-      continue;
-    }
-    // Another save may take the file for an abandoned one before it is locked; it then waits
-    // for that save's removal and starts again. A volume without locks only keeps leftovers.
-    int locked;
-    while ((locked = ::flock(fd.get(), LOCK_EX)) != 0 && errno == EINTR) {
-    }
-    struct stat info;
-    if (locked == 0 && ::fstat(fd.get(), &info) == 0 && info.st_nlink == 0) continue;
-    return fd;
-  }
-  errno = EEXIST;
-  return UniqueFd();
+  return 0;
 }
 
 // Gives the replacement the file's owner, group and permission bits; false when the result
@@ -172,21 +70,68 @@ void sync_folder(int folder_fd) {
 }
 
 // The room for the new text is reserved before its first byte is written, so that a full
-// disk or a size limit refuses the save with the old text whole.
-Status write_in_place(int fd, off_t old_size, std::string_view contents) {
+// disk or a size limit refuses the save with the old text whole. The file keeps its length
+// meanwhile: a save cut off later leaves no run of zero bytes that was never in either text.
+Status reserve_room(int fd, off_t old_size, off_t new_size) {
+  if (new_size <= old_size) return ok_status();
+  // A reservation beyond the length does not meet the process's file size limit; the write would.
+  struct rlimit limit;
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      static_cast<rlim_t>(new_size) > limit.rlim_cur) {
+    return os_error(EFBIG);
+  }
+  if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, new_size) == 0) return ok_status();
+  const int error_number = errno;
+  // A volume that cannot reserve room is written as a plain write would.
+  if (error_number == EOPNOTSUPP || error_number == ENOSYS || error_number == EINVAL) return ok_status();
+  return os_error(error_number);
+}
+
+// A synced copy of the file's old text beside it, the way back should the write in place be cut
+// off; none where the folder or the file does not allow one.
+SideFile keep_old_text(int folder_fd, const std::string& name, const struct stat& info) {
+  UniqueFd source(::openat(folder_fd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat now;
+  if (!source || ::fstat(source.get(), &now) != 0 || now.st_dev != info.st_dev || now.st_ino != info.st_ino) {
+    return SideFile();
+  }
+  SideFile backup = create_side_file(folder_fd, name, SideKind::Backup, 0600);
+  if (!backup.fd) return backup;
+  if (copy_start(source.get(), backup.fd.get(), info.st_size) != 0 || ::fsync(backup.fd.get()) != 0 ||
+      name_side_file(folder_fd, name, SideKind::Backup, backup) != 0) {
+    discard_side_file(folder_fd, backup);
+    return backup;
+  }
+  sync_folder(folder_fd);
+  return backup;
+}
+
+// Writes the new text over the old one in the same file. A write that fails part-way puts
+// the old text back from its copy.
+Status write_in_place(int folder_fd, const std::string& name, int fd, const struct stat* original,
+                      std::string_view contents) {
+  const off_t old_size = original ? original->st_size : 0;
   const off_t new_size = static_cast<off_t>(contents.size());
-  if (new_size > old_size) {
-    const int error_number = ::posix_fallocate(fd, 0, new_size);
-    // A volume that cannot reserve room is written as a plain write would.
-    if (error_number != 0 && error_number != EOPNOTSUPP && error_number != EINVAL) {
-      // A reservation that failed part-way may have lengthened the file.
-      (void)::ftruncate(fd, old_size);
+  if (Status reserved = reserve_room(fd, old_size, new_size); !reserved) return reserved;
+  SideFile backup;
+  if (original && old_size > 0) backup = keep_old_text(folder_fd, name, *original);
+  int error_number = write_at(fd, contents, 0);
+  if (error_number == 0 && ::ftruncate(fd, new_size) != 0) error_number = errno;
+  if (error_number == 0 && ::fsync(fd) != 0) error_number = errno;
+  if (error_number != 0) {
+    // Kept when the old text cannot be put back: it is then the only whole copy.
+    if (!backup.fd || copy_start(backup.fd.get(), fd, old_size) != 0 || ::ftruncate(fd, old_size) != 0 ||
+        ::fsync(fd) != 0) {
       return os_error(error_number);
     }
   }
-  if (int error_number = write_all(fd, contents)) return os_error(error_number);
-  if (::ftruncate(fd, new_size) != 0 || ::fsync(fd) != 0) return os_error(errno);
-  return ok_status();
+  discard_side_file(folder_fd, backup);
+  return error_number == 0 ? ok_status() : os_error(error_number);
+}
+
+void remove_abandoned(int folder_fd, const std::string& name) {
+  remove_abandoned_side_files(folder_fd, name, SideKind::Temporary);
+  remove_abandoned_side_files(folder_fd, name, SideKind::Backup);
 }
 
 }  // namespace
@@ -216,57 +161,48 @@ Status replace_file(const std::string& path, std::string_view contents) {
     if (!S_ISREG(info.st_mode)) return fail(kNotAFile);
   }
 
-  remove_abandoned_temporaries(folder.get(), name);
-
   // A second hard link would keep the old text if the file were replaced.
   if (!exists || info.st_nlink == 1) {
-    std::string temporary;
-    UniqueFd fd = create_temporary(folder.get(), name, exists ? 0600 : 0666, temporary);
-    if (fd) {
-      const auto discard = [&] {
-        fd.reset();
-        ::unlinkat(folder.get(), temporary.c_str(), 0);
-      };
-      if (exists && !take_owner_and_mode(fd.get(), info)) {
-        discard();
+    SideFile temporary = create_side_file(folder.get(), name, SideKind::Temporary, exists ? 0600 : 0666);
+    if (temporary.fd) {
+      if (exists && !take_owner_and_mode(temporary.fd.get(), info)) {
+        discard_side_file(folder.get(), temporary);
       } else {
-        if (int error_number = write_all(fd.get(), contents)) {
-          discard();
-          return os_error(error_number);
-        }
-        if (::fsync(fd.get()) != 0) {
-          const int error_number = errno;
-          discard();
+        int error_number = write_at(temporary.fd.get(), contents, 0);
+        if (error_number == 0 && ::fsync(temporary.fd.get()) != 0) error_number = errno;
+        if (error_number != 0) {
+          discard_side_file(folder.get(), temporary);
           return os_error(error_number);
         }
         // Still locked here: no other save may take it for an abandoned one before the rename.
-        if (::renameat(folder.get(), temporary.c_str(), folder.get(), name.c_str()) == 0) {
-          fd.reset();
+        const int naming_error = name_side_file(folder.get(), name, SideKind::Temporary, temporary);
+        if (naming_error == 0 && ::renameat(folder.get(), temporary.name.c_str(), folder.get(), name.c_str()) == 0) {
+          temporary.fd.reset();
           sync_folder(folder.get());
+          remove_abandoned(folder.get(), name);
           return ok_status();
         }
-        const int error_number = errno;
-        discard();
-        // A sticky folder or a file mounted in its place refuses the rename, not a write.
-        if (!exists ||
-            (error_number != EPERM && error_number != EACCES && error_number != EBUSY && error_number != EXDEV)) {
+        error_number = naming_error != 0 ? naming_error : errno;
+        discard_side_file(folder.get(), temporary);
+        // A volume that cannot name the file refuses only the replacement; so do a sticky
+        // folder and a file mounted in its place, with the rename, where a write succeeds.
+        if (naming_error == 0 && (!exists || (error_number != EPERM && error_number != EACCES &&
+                                              error_number != EBUSY && error_number != EXDEV))) {
           return os_error(error_number);
         }
       }
     }
   }
 
-  off_t old_size = 0;
-  if (exists) {
-    old_size = info.st_size;
-  } else {
+  if (!exists) {
     file = UniqueFd(::openat(folder.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666));
     if (!file) return os_error(errno);
   }
-  Status written = write_in_place(file.get(), old_size, contents);
+  Status written = write_in_place(folder.get(), name, file.get(), exists ? &info : nullptr, contents);
   if (written) {
     if (int error_number = file.reset()) written = os_error(error_number);
   }
+  if (written) remove_abandoned(folder.get(), name);
   // A refused save of a new document leaves no empty file behind.
   if (!written && !exists) ::unlinkat(folder.get(), name.c_str(), 0);
   return written;

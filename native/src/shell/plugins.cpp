@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "core/dialog_text.h"
 #include "core/json_value_text.h"
 #include "permissions/permission_table.h"
 #include "shell/shell_impl.h"
@@ -194,7 +195,7 @@ void dialog_message(ShellImpl& shell, const json& args, Reply reply) {
                                : buttons == "YesNo"  ? GTK_BUTTONS_YES_NO
                                                      : GTK_BUTTONS_OK;
   GtkWidget* dialog = gtk_message_dialog_new(shell.alive() ? shell.gtk_window() : nullptr, GTK_DIALOG_MODAL, type,
-                                             shown, "%s", text_field(args, "message").c_str());
+                                             shown, "%s", dialog_text(text_field(args, "message")).c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), text_field(args, "title").c_str());
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), shown == GTK_BUTTONS_YES_NO ? GTK_RESPONSE_YES : GTK_RESPONSE_OK);
   auto* pending = new PendingMessage{std::move(reply), buttons};

@@ -397,7 +397,7 @@ TEST_F(TextCommands, SaveKilledMidwayLeavesOneWholeTextAndNoLeftoverAfterTheNext
   const std::string b(1 << 20, 'b');
   const std::string path = dir / "doc.md";
   write_bytes(path, a);
-  // Left by an earlier version, whose temporary names did not carry the document's name.
+  // Named as an earlier version named its temporary files, which nothing proves ours: it stays.
   write_bytes(dir / ".lumora-0a1b2c3d4e.tmp", b);
   for (int round = 0; round < 12; ++round) {
     const pid_t saver = ::fork();
@@ -411,7 +411,7 @@ TEST_F(TextCommands, SaveKilledMidwayLeavesOneWholeTextAndNoLeftoverAfterTheNext
     const std::string now = read_bytes(path);
     ASSERT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes, mixed or cut";
     ASSERT_TRUE(write_text_file(path, a));
-    EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"doc.md"})) << "round " << round;
+    EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"doc.md", ".lumora-0a1b2c3d4e.tmp"})) << "round " << round;
   }
 }
 

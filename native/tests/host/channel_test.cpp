@@ -77,6 +77,57 @@ TEST(ChannelMessage, RefusesMalformedOrUnkeyedMessagesWithOneText) {
   EXPECT_EQ(parse_channel_message(huge, key).error().message, "Invalid command call");
 }
 
+// A page's call nested far down once ended the host when the event plugin wrote its payload
+// out again; such a call is refused unread, one nested as deep as allowed still works.
+TEST(ChannelMessage, RefusesCallsNestedTooDeep) {
+  const std::string key = "0123456789abcdefghij";
+  const auto emit = [&](std::size_t levels, std::string_view open, std::string_view close) {
+    std::string payload;
+    for (std::size_t i = 0; i < levels; ++i) payload += open;
+    payload += "1";
+    for (std::size_t i = 0; i < levels; ++i) payload += close;
+    return R"({"key":"0123456789abcdefghij","cmd":"plugin:event|emit","args":{"event":"e","payload":)" + payload + "}}";
+  };
+  for (const std::size_t levels : {100'000u, 500'000u}) {
+    for (const auto& [open, close] : {std::pair{"[", "]"}, std::pair{R"({"a":)", "}"}}) {
+      const auto parsed = parse_channel_message(emit(levels, open, close), key);
+      ASSERT_FALSE(parsed) << levels << open;
+      EXPECT_EQ(parsed.error().message, "The command call is nested more than 512 levels deep.");
+    }
+  }
+  // The envelope and the arguments take two levels; brackets inside strings are text.
+  const auto deepest = parse_channel_message(emit(kMaxNesting - 2, "[", "]"), key);
+  ASSERT_TRUE(deepest);
+  EXPECT_FALSE(deepest.value().args["payload"].dump().empty());
+  EXPECT_FALSE(parse_channel_message(emit(kMaxNesting - 1, "[", "]"), key));
+  const auto bracketed = parse_channel_message(
+      R"({"key":"0123456789abcdefghij","cmd":"x","args":{"s":")" + std::string(2000, '[') + R"(\"{"}})", key);
+  ASSERT_TRUE(bracketed);
+  EXPECT_EQ(bracketed.value().args["s"], std::string(2000, '[') + "\"{");
+}
+
+// Half of a surrogate pair, as the page's writer escapes it, cannot be stored as UTF-8; the
+// call is refused with words that say so, where a whole pair passes.
+TEST(ChannelMessage, RefusesALoneSurrogateInWords) {
+  const std::string key = "0123456789abcdefghij";
+  const auto save = [&](const std::string& escaped) {
+    return parse_channel_message(
+        R"({"key":"0123456789abcdefghij","cmd":"write_text_file","args":{"path":"/a.md","contents":"a)" + escaped +
+            R"(b"}})",
+        key);
+  };
+  for (const char* lone : {R"(\ud800)", R"(\udfff)", R"(\ud83d\u0041)", R"(\ude00\ud83d)"}) {
+    const auto parsed = save(lone);
+    ASSERT_FALSE(parsed) << lone;
+    EXPECT_EQ(parsed.error().message,
+              "The text holds a lone UTF-16 surrogate (U+D800 to U+DFFF), which cannot be stored as UTF-8.")
+        << lone;
+  }
+  const auto pair = save(R"(\ud83d\ude00)");
+  ASSERT_TRUE(pair);
+  EXPECT_EQ(pair.value().args["contents"], std::string("a\xF0\x9F\x98\x80") + "b");
+}
+
 TEST(ChannelMessage, RepliesAreJsonEnvelopes) {
   EXPECT_EQ(reply_ok("[1,\"a\"]"), R"({"ok":true,"value":[1,"a"]})");
   EXPECT_EQ(nlohmann::json::parse(reply_error("say \"no\"\n")),
