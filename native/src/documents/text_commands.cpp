@@ -13,12 +13,6 @@
 
 namespace lumora::documents {
 
-namespace {
-
-constexpr const char* kNotADocument = "Lumora opens and saves markdown and text files.";
-
-}  // namespace
-
 Result<std::string> read_text_file(const std::string& path) {
   if (!is_text_document_path(path)) return fail(kNotADocument);
   if (holds_nul(path)) return fail(kNulInPath);
