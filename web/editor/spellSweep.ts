@@ -78,6 +78,8 @@ interface SweepTarget {
   spots(): Array<() => void>;
   /** Takes the user's selection; the function puts it back. */
   keepSelection(): () => void;
+  /** Where the selection is now, to see whether someone else moved it. */
+  where(): unknown[];
   /** The word under the caret, selected, when the selection is a caret. */
   selectWordAtCaret(): void;
 }
@@ -155,6 +157,10 @@ export function richSweepTarget(root: HTMLElement): SweepTarget {
         else now.setBaseAndExtent(kept.startContainer, kept.startOffset, kept.endContainer, kept.endOffset);
       };
     },
+    where() {
+      const s = getSelection();
+      return s ? [s.anchorNode, s.anchorOffset, s.focusNode, s.focusOffset] : [];
+    },
     selectWordAtCaret() {
       const selection = getSelection();
       const node = selection?.anchorNode;
@@ -205,6 +211,7 @@ export function sourceSweepTarget(area: HTMLTextAreaElement): SweepTarget & { re
       const { selectionStart, selectionEnd, selectionDirection } = area;
       return () => area.setSelectionRange(selectionStart, selectionEnd, selectionDirection ?? "none");
     },
+    where: () => [area.selectionStart, area.selectionEnd],
     selectWordAtCaret() {
       if (area.selectionStart !== area.selectionEnd) return;
       const word = wordAround(area.value, area.selectionStart);
@@ -238,6 +245,12 @@ export function keepSpellChecked(target: SweepTarget, root: HTMLElement): { refr
     running = true;
     const scrollers = scrollersOf(editing);
     const putSelectionBack = target.keepSelection();
+    let placed: unknown[] = [];
+    // Someone else (the page's own code) moved the selection during the sweep: theirs stands.
+    const movedByOthers = () => {
+      const now = target.where();
+      return placed.length > 0 && (now.length !== placed.length || now.some((v, i) => v !== placed[i]));
+    };
     let aborted = false;
     // The sweep's caret moves are no news to the editors, whose selection stays the user's.
     const hideSelectionChange = (event: Event) => event.stopImmediatePropagation();
@@ -245,11 +258,14 @@ export function keepSpellChecked(target: SweepTarget, root: HTMLElement): { refr
       if (aborted) return;
       aborted = true;
       abortRun = null;
-      if (document.activeElement === editing) putSelectionBack();
+      const foreign = movedByOthers();
+      if (document.activeElement === editing && !foreign) putSelectionBack();
       putScrollBack(scrollers);
       for (const name of INPUT_EVENTS) window.removeEventListener(name, onInput, true);
-      if (interrupted) {
+      if (interrupted || foreign) {
         window.removeEventListener("selectionchange", hideSelectionChange, true);
+        // The editors missed that move while the sweep hid it: tell them now.
+        if (foreign) document.dispatchEvent(new Event("selectionchange"));
         schedule(AFTER_INPUT_DELAY_MS);
       }
     };
@@ -259,8 +275,9 @@ export function keepSpellChecked(target: SweepTarget, root: HTMLElement): { refr
     for (const name of INPUT_EVENTS) window.addEventListener(name, onInput, true);
     try {
       for (const spot of spots) {
-        if (aborted || document.activeElement !== editing) break;
+        if (aborted || document.activeElement !== editing || movedByOthers()) break;
         spot();
+        placed = target.where();
         putScrollBack(scrollers);
         await tick();
       }
