@@ -130,19 +130,20 @@ describe("file dialogs of a new document with no folder open", () => {
     expect(await app.close(10_000)).toBe(0);
   });
 
-  it("opens Save as in the user's documents folder, not the working directory", async () => {
-    const documents = join(root, "Papers");
-    const config = join(root, "config");
-    mkdirSync(documents);
-    mkdirSync(config);
-    writeFileSync(join(config, "user-dirs.dirs"), `XDG_DOCUMENTS_DIR="${documents}"\n`);
+  it.each([
+    ["the user's documents folder", true],
+    ["the home folder when no documents folder is set", false],
+  ])("opens Save as in %s, not the working directory", async (_where, documentsSet) => {
+    const documents = mkdtempSync(join(root, "Papers-"));
+    const config = mkdtempSync(join(root, "config-"));
+    if (documentsSet) writeFileSync(join(config, "user-dirs.dirs"), `XDG_DOCUMENTS_DIR="${documents}"\n`);
     const app = await launch({ XDG_CONFIG_HOME: config });
     await newDocument(app, "# Ledger");
     const dialog = await dialogFrom(app, "ctrl+s");
     expect(dialog.title).toBe("Save as");
-    screenOf(app, "save-dialog-documents.png");
+    screenOf(app, `save-dialog-${documentsSet ? "documents" : "home"}.png`);
     answer(app, dialog.id, "");
-    expect(await waitForFile(join(documents, "ledger.md"))).toBe("# Ledger");
+    expect(await waitForFile(join(documentsSet ? documents : app.home, "ledger.md"))).toBe("# Ledger");
     expect(await app.close(10_000)).toBe(0);
   });
 
@@ -172,7 +173,7 @@ describe("file dialogs of a new document with no folder open", () => {
   it.each([
     ["Plan.md\nv2.md", "Plan.md v2.md"],
     ["Minutes.md\r\n", "Minutes.md"],
-  ])("takes a pasted name %j whole, its line breaks shown, and saves under it", async (pasted, saved) => {
+  ])("takes a pasted name %j whole, breaks inside as blanks, and saves under the name shown", async (pasted, saved) => {
     const documents = mkdtempSync(join(root, "pasted-"));
     const config = mkdtempSync(join(root, "config-pasted-"));
     writeFileSync(join(config, "user-dirs.dirs"), `XDG_DOCUMENTS_DIR="${documents}"\n`);
