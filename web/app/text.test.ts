@@ -10,6 +10,7 @@ describe("tabTitle and suggestedFileName", () => {
     ["/home/u/Notes.MD", "# Other", "Notes", "Notes.MD"],
     ["/home/u/we\\ird:x.md", "# Other", "we\\ird:x", "we\\ird:x.md"],
     ["/home/u/.md", "# From heading", "From heading", ".md"],
+    ["/home/u/notes\n.md", "# Other", "notes\u23ce", "notes\n.md"],
     [null, "intro\n  ## Weekly plan ##  \n# Later", "Weekly plan", "weekly-plan.md"],
     [null, "no heading here", "Untitled", "untitled.md"],
     [null, "", "Untitled", "untitled.md"],

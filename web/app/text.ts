@@ -1,6 +1,6 @@
 // Display text derived from a document: its tab title, the file name proposed by save-as and
 // its word count. Pure functions.
-import { GUIDE_PATH, baseName, stripOpenableExtension, isOpenableName } from "../documents/paths";
+import { GUIDE_PATH, baseName, stripOpenableExtension, isOpenableName, visibleName } from "../documents/paths";
 
 export const APP_NAME = "Lumora";
 
@@ -27,7 +27,7 @@ function firstHeading(text: string): RegExpExecArray | null {
 export function tabTitle(path: string | null, text: string): string {
   if (path === GUIDE_PATH) return "Guide";
   if (path) {
-    const name = stripOpenableExtension(baseName(path)).trim();
+    const name = visibleName(stripOpenableExtension(baseName(path))).trim();
     if (name !== "") return name;
   }
   const match = firstHeading(text);

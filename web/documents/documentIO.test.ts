@@ -140,6 +140,7 @@ describe("opening on the desktop", () => {
       warning: "Skipped 1 file that is not markdown.",
     });
     expect(shell.open).toHaveBeenCalledWith({
+      title: "Open",
       multiple: true,
       filters: [{ name: "Markdown", extensions: ["md", "markdown", "txt", "mdx"] }],
     });

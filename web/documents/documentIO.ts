@@ -208,7 +208,7 @@ export function pickFilesWithInput(): Promise<File[]> {
 export async function pickDocuments(): Promise<OpenResult> {
   if (isDesktop()) {
     const dialog = await loadDialog();
-    const result = await dialog.open({ multiple: true, filters: MARKDOWN_DIALOG_FILTERS });
+    const result = await dialog.open({ title: OPEN_DIALOG_TITLE, multiple: true, filters: MARKDOWN_DIALOG_FILTERS });
     if (result === null || result === undefined) return { docs: [], warning: null };
     const list: unknown[] = Array.isArray(result) ? result : [result];
     const paths = list.map(dialogResultPath).filter((p): p is string => p !== null);
@@ -300,6 +300,7 @@ export function downloadText(name: string, text: string): void {
 }
 
 export const SAVE_DIALOG_TITLE = "Save as";
+export const OPEN_DIALOG_TITLE = "Open";
 
 function proposedPath(folder: string | null, name: string): string {
   if (!folder) return name;

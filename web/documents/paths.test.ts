@@ -14,6 +14,7 @@ import {
   relativeToRoot,
   resolveRelativePath,
   stripOpenableExtension,
+  visibleName,
 } from "./paths";
 
 describe("isAbsolutePath", () => {
@@ -75,7 +76,25 @@ describe("segments and labels", () => {
   });
 
   it("labels paths for the status bar", () => {
-    expect([null, "", GUIDE_PATH, "/home/u/a.md"].map(pathLabel)).toEqual(["Not saved", "Not saved", "Sample note", "/home/u/a.md"]);
+    expect([null, "", GUIDE_PATH, "/home/u/a.md", "/home/u/a\nb.md"].map(pathLabel)).toEqual([
+      "Not saved",
+      "Not saved",
+      "Sample note",
+      "/home/u/a.md",
+      "/home/u/a\u23ceb.md",
+    ]);
+  });
+
+  // A name with a line break or another control character is told apart from one with a blank.
+  it.each([
+    ["a b.md", "a b.md"],
+    ["a\nb.md", "a\u23ceb.md"],
+    ["a\r\nb.md", "a\u23ceb.md"],
+    ["a\rb\tc\u007f\u0000.md", "a\u240db\u2409c\u2421\u2400.md"],
+    ["\nnotes\n.md", "\u23cenotes\u23ce.md"],
+    ["caf\u00e9 \u65e5\u672c.md", "caf\u00e9 \u65e5\u672c.md"],
+  ])("visibleName(%j) = %j", (name, shown) => {
+    expect(visibleName(name)).toBe(shown);
   });
 });
 

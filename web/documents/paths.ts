@@ -34,10 +34,22 @@ export function stripOpenableExtension(name: string): string {
   return name.replace(OPENABLE_NAME_PATTERN, "");
 }
 
+/**
+ * A file name or path as shown to the user. A name may hold a line break or another control
+ * character, which a page would show as a blank or a box: a line break (LF or CR LF) shows as
+ * "⏎", any other control character as its control picture ("␍", "␉", ...), so such a name is
+ * told apart from one with a blank. Only for showing: the name itself stays as it is.
+ */
+export function visibleName(name: string): string {
+  return name
+    .replace(/\r?\n/g, "\u23ce")
+    .replace(/[\u0000-\u001f\u007f]/g, (c) => String.fromCharCode(c === "\u007f" ? 0x2421 : 0x2400 + c.charCodeAt(0)));
+}
+
 export function pathLabel(path: string | null): string {
   if (path === null || path === "") return "Not saved";
   if (path === GUIDE_PATH) return "Sample note";
-  return path;
+  return visibleName(path);
 }
 
 /** An image source resolved against the folder of its document. */

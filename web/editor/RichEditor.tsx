@@ -11,6 +11,7 @@ import { splitFrontMatter } from "./frontMatter";
 import { createKit } from "./kit";
 import { loadCodeBlockEditor } from "./codeBlocks";
 import { mayHoldCodeBlock } from "./codeBlockText";
+import { keepSpellChecked, richSweepTarget } from "./spellSweep";
 import { DocumentLoader, FIRST_PIECE_SIZE, useLargeDocuments, planLoading, readPendingInput, withRest, writtenText, type LoadPlan } from "./large";
 
 export interface RichEditorProps {
@@ -66,6 +67,7 @@ export function RichEditor(props: RichEditorProps) {
     // edit writes back the editor's text followed by the rest not yet read, as the file has it.
     let loader: DocumentLoader | null = null;
     let plan: LoadPlan;
+    let spelling: { stop(): void } | null = null;
 
     const ready = (text: string) => (latest.current.onReady ?? latest.current.onChange)(text);
     const wholeText = (rest = loader?.unread() ?? null) => {
@@ -126,6 +128,7 @@ export function RichEditor(props: RichEditorProps) {
         // A text field the user went on to while the editor started (a new file's name, say)
         // keeps the focus: keys meant for it must not land in the document.
         if (!typingElsewhere(root)) root.querySelector<HTMLElement>(".ProseMirror")?.focus();
+        spelling = keepSpellChecked(richSweepTarget(root), root);
       })
       .catch((failure: unknown) => {
         if (!alive) return;
@@ -135,6 +138,7 @@ export function RichEditor(props: RichEditorProps) {
       });
 
     return () => {
+      spelling?.stop();
       // Typing not yet read by the editor counts as a change (its write-back runs while alive).
       if (loader) readPendingInput(crepe);
       alive = false;

@@ -2,6 +2,7 @@ import { useEffect, useLayoutEffect, useMemo, useRef } from "react";
 import { primaryModifierPressed } from "../app/platform";
 import { blinkTextCaret } from "./caretBlink";
 import { SourceHistory, type Edit, type Selection } from "./sourceHistory";
+import { keepSpellChecked, sourceSweepTarget } from "./spellSweep";
 import { areaText, editedDocument } from "./sourceText";
 
 export interface SourceEditorProps {
@@ -52,6 +53,7 @@ export function SourceEditor({ tabId, markdown, onChange }: SourceEditorProps) {
     if (!area || inArea.current === shown) return;
     area.value = shown;
     inArea.current = shown;
+    spelling.current?.replaced();
   }, [shown]);
 
   if (shown !== known.current || tabId !== shownTab.current) {
@@ -65,6 +67,19 @@ export function SourceEditor({ tabId, markdown, onChange }: SourceEditorProps) {
     ref.current?.focus();
   }, []);
   useEffect(() => (ref.current ? blinkTextCaret(ref.current) : undefined), []);
+  // A new text in the area has no spelling marks yet.
+  const spelling = useRef<{ replaced(): void } | null>(null);
+  useEffect(() => {
+    const area = ref.current;
+    if (!area) return;
+    const target = sourceSweepTarget(area);
+    const sweep = keepSpellChecked(target, area);
+    spelling.current = { replaced: () => (target.replaced(), sweep.refresh()) };
+    return () => {
+      spelling.current = null;
+      sweep.stop();
+    };
+  }, []);
 
   useEffect(() => {
     const area = ref.current;

@@ -11,6 +11,7 @@ import { insertPageBreakCommand, pageBreakInputRule, pageBreakSchema, remarkPage
 import { insertMermaidCommand, mermaidFencePlugin, mermaidSchema, mermaidView, remarkMermaid } from "./diagram";
 import { configureFidelity, fidelityExtensions } from "./fidelity";
 import { caretBlink } from "./caretBlink";
+import { spellcheckOff } from "./spellcheckOff";
 import { codeBlockLoading } from "./codeBlocks";
 import { DIAGRAM_ICON, PAGE_BREAK_ICON } from "./icons";
 import { proxyImageUrl, readImageFile } from "./images";
@@ -119,6 +120,7 @@ export function createKit(options: KitOptions): Crepe {
     .use(mermaidFencePlugin)
     .use(insertMermaidCommand)
     .use(caretBlink)
+    .use(spellcheckOff)
     .use(laterFeatureViews)
     // The kit's code-block feature uses the views of codeBlocks.ts (put in by the build).
     .use(codeBlockLoading);

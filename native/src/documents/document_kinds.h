@@ -10,6 +10,9 @@ namespace lumora::documents {
 inline constexpr std::size_t kTextLimit = 8 * 1024 * 1024;
 inline constexpr std::size_t kImageLimit = 12 * 1024 * 1024;
 
+// The refusal of a path that is_text_document_path does not accept.
+inline constexpr const char* kNotADocument = "Lumora opens and saves markdown and text files.";
+
 // A path ending .md, .markdown, .txt or .mdx, ASCII case ignored.
 bool is_text_document_path(std::string_view path);
 

@@ -16,8 +16,6 @@ namespace lumora::documents {
 
 namespace {
 
-constexpr const char* kNotADocument = "Lumora opens and saves markdown and text files.";
-
 // The text of a file a save of ours left damaged when it was cut off, or nothing when the bytes
 // show no such save. Writing in place once reserved room by lengthening the file with zero
 // bytes, so a run of them at its end is such a save's; a copy of the old text still beside the

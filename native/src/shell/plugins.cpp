@@ -12,12 +12,6 @@ namespace {
 
 using nlohmann::json;
 
-bool bool_arg(const json& args, const char* key) {
-  if (!args.is_object()) return false;
-  const auto it = args.find(key);
-  return it != args.end() && it->is_boolean() && it->get<bool>();
-}
-
 // Window and web-view commands address a window by label; only `main` exists.
 bool known_label(ShellImpl& shell, const json& args, Reply& reply) {
   const std::string label = text_field(args, "label");
@@ -76,109 +70,7 @@ PluginCommand unsupported(const std::string& key) {
   return [key](ShellImpl&, const json&, Reply reply) { reply.error(key + " is not supported by Lumora's shell"); };
 }
 
-// ---- dialogs ----
-
-void add_filters(GtkFileChooser* chooser, const json& options) {
-  const auto it = options.find("filters");
-  if (it == options.end() || !it->is_array()) return;
-  for (const json& f : *it) {
-    if (!f.is_object()) continue;
-    GtkFileFilter* filter = gtk_file_filter_new();
-    gtk_file_filter_set_name(filter, text_field(f, "name").c_str());
-    if (f.contains("extensions") && f["extensions"].is_array()) {
-      for (const json& e : f["extensions"]) {
-        if (!e.is_string()) continue;
-        // GTK matches patterns by case; spell each letter both ways.
-        std::string pattern = "*.";
-        for (char c : e.get<std::string>()) {
-          if (g_ascii_isalpha(c)) {
-            pattern += '[';
-            pattern += g_ascii_tolower(c);
-            pattern += g_ascii_toupper(c);
-            pattern += ']';
-          } else if (c == '*' && e.get<std::string>() == "*") {
-            pattern += '*';
-          } else {
-            pattern += c;
-          }
-        }
-        gtk_file_filter_add_pattern(filter, pattern.c_str());
-      }
-    }
-    gtk_file_chooser_add_filter(chooser, filter);
-  }
-}
-
-struct PendingChooser {
-  Reply reply;
-  bool multiple;
-};
-
-void run_chooser(ShellImpl& shell, GtkFileChooserAction action, const json& options, Reply reply) {
-  const bool multiple = bool_arg(options, "multiple") && action != GTK_FILE_CHOOSER_ACTION_SAVE;
-  const std::string title = text_field(options, "title");
-  const char* accept = action == GTK_FILE_CHOOSER_ACTION_SAVE ? "_Save" : "_Open";
-  GtkFileChooserNative* dialog =
-      gtk_file_chooser_native_new(title.c_str(), shell.gtk_window(), action, accept, "_Cancel");
-  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-  gtk_file_chooser_set_select_multiple(chooser, multiple);
-  if (action == GTK_FILE_CHOOSER_ACTION_SAVE) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-  add_filters(chooser, options);
-  const std::string default_path = text_field(options, "defaultPath");
-  if (!default_path.empty()) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path p(default_path);
-    if (fs::is_directory(p, ec)) {
-      gtk_file_chooser_set_current_folder(chooser, default_path.c_str());
-    } else if (action == GTK_FILE_CHOOSER_ACTION_SAVE) {
-      if (p.has_parent_path() && fs::is_directory(p.parent_path(), ec))
-        gtk_file_chooser_set_current_folder(chooser, p.parent_path().c_str());
-      gtk_file_chooser_set_current_name(chooser, p.filename().c_str());
-    } else if (fs::exists(p, ec)) {
-      gtk_file_chooser_set_filename(chooser, default_path.c_str());
-    }
-  }
-  auto* pending = new PendingChooser{std::move(reply), multiple};
-  g_signal_connect(
-      dialog, "response", G_CALLBACK(+[](GtkNativeDialog* d, int response, PendingChooser* p) {
-        std::unique_ptr<PendingChooser> owned(p);
-        if (response != GTK_RESPONSE_ACCEPT) {
-          p->reply.value("null");
-        } else {
-          json paths = json::array();
-          GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(d));
-          for (GSList* f = files; f; f = f->next) {
-            paths.push_back(static_cast<char*>(f->data));
-            g_free(f->data);
-          }
-          g_slist_free(files);
-          if (paths.empty()) {
-            p->reply.value("null");
-          } else {
-            p->reply.value((p->multiple ? paths : paths[0]).dump(-1, ' ', false, json::error_handler_t::replace));
-          }
-        }
-        g_object_unref(d);
-      }),
-      pending);
-  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
-  gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
-}
-
-void dialog_open(ShellImpl& shell, const json& args, Reply reply) {
-  const json options =
-      args.is_object() && args.contains("options") && args["options"].is_object() ? args["options"] : json::object();
-  const bool directory = bool_arg(options, "directory");
-  run_chooser(shell, directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, options,
-              std::move(reply));
-}
-
-void dialog_save(ShellImpl& shell, const json& args, Reply reply) {
-  const json options =
-      args.is_object() && args.contains("options") && args["options"].is_object() ? args["options"] : json::object();
-  run_chooser(shell, GTK_FILE_CHOOSER_ACTION_SAVE, options, std::move(reply));
-}
+// ---- dialogs (the file dialogs live in file_dialogs.cpp) ----
 
 struct PendingMessage {
   Reply reply;

@@ -65,6 +65,10 @@ using PluginCommand = std::function<void(ShellImpl&, const nlohmann::json& args,
 // The plugin commands this shell answers, by command key.
 const std::map<std::string, PluginCommand, std::less<>>& plugin_commands();
 
+// The dialog plugin's open (files or a folder) and save dialogs.
+void dialog_open(ShellImpl& shell, const nlohmann::json& args, Reply reply);
+void dialog_save(ShellImpl& shell, const nlohmann::json& args, Reply reply);
+
 // Reads the desktop's light or dark preference, hands it to the web engine and answers the
 // theme both will show. Call before the web view exists.
 std::optional<app::Theme> settle_system_theme();

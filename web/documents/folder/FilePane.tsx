@@ -3,7 +3,7 @@ import { FilePlus, FolderOpen, RefreshCw } from "lucide-react";
 import { ConfirmDialog } from "../../app/chrome/ConfirmDialog";
 import { IconButton } from "../../app/chrome/IconButton";
 import { useEditor } from "../../app/store/EditorProvider";
-import { baseName } from "../paths";
+import { baseName, visibleName } from "../paths";
 import { FileTreeRows } from "./FileTreeRows";
 import { NewFileInput } from "./NewFileInput";
 import { containsFolder } from "./tree";
@@ -23,7 +23,7 @@ export function FilePane() {
 
   let confirmation = null;
   if (pendingDelete !== null) {
-    const name = baseName(pendingDelete);
+    const name = visibleName(baseName(pendingDelete));
     const edited = hasDirtyTabAt(state.tabs, pendingDelete, root?.rootPath ?? null);
     confirmation = (
       <ConfirmDialog
@@ -48,7 +48,7 @@ export function FilePane() {
   return (
     <aside className="file-pane" data-testid="file-pane">
       <div className="file-pane-header">
-        <h2 title={root ? root.label : "Files"}>{root ? root.label : "Files"}</h2>
+        <h2 title={root ? visibleName(root.label) : "Files"}>{root ? visibleName(root.label) : "Files"}</h2>
         {root && (
           <div className="file-pane-actions">
             <IconButton label="New file" testId="new-file" onClick={workspace.startCreate}>

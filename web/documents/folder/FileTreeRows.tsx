@@ -1,5 +1,6 @@
 import { ChevronDown, ChevronRight, FileText, Folder, FolderOpen, Trash } from "lucide-react";
 import { NewFileInput } from "./NewFileInput";
+import { visibleName } from "../paths";
 import type { TreeNode } from "./tree";
 
 export interface FileTreeRowsProps {
@@ -36,13 +37,13 @@ export function FileTreeRows(props: FileTreeRowsProps) {
             >
               <button type="button" className="file-row-main" onClick={() => props.onOpenFile(node.relativePath)}>
                 <FileText size={15} />
-                <span className="file-row-name">{node.name}</span>
+                <span className="file-row-name">{visibleName(node.name)}</span>
               </button>
               <button
                 type="button"
                 className="file-delete"
                 data-testid="delete-file"
-                aria-label={`Delete ${node.name}`}
+                aria-label={`Delete ${visibleName(node.name)}`}
                 onClick={() => props.onDeleteFile(node.relativePath)}
               >
                 <Trash size={14} />
@@ -66,7 +67,7 @@ export function FileTreeRows(props: FileTreeRowsProps) {
             >
               {open ? <ChevronDown size={14} /> : <ChevronRight size={14} />}
               {open ? <FolderOpen size={15} /> : <Folder size={15} />}
-              <span className="file-row-name">{node.name}</span>
+              <span className="file-row-name">{visibleName(node.name)}</span>
             </button>
             {open && (
               <div role="group">
