@@ -32,7 +32,7 @@ function accentPixels(file: string, page: number): number {
   return count;
 }
 
-/** The words of the body between two words of the page. */
+/** The body's words after the first word `from` and before the next word `to` (page numbers left out). */
 function wordsBetween(facts: PdfFacts, from: string, to: string): PdfWord[] {
   const start = facts.words.findIndex((w) => w.text === from);
   const end = facts.words.findIndex((w, i) => i > start && w.text === to);
