@@ -110,23 +110,50 @@ describe.skipIf(!haveCups)("blocks on paper", () => {
     await app.dispose();
   }, 600_000);
 
-  it("prints nothing of a selected table cell", async () => {
+  it("prints a table the same whatever is selected in it: a cell's paragraph as a node, or cells", async () => {
     app = await openWindow(["# Cells", "| Name | Value |\n| --- | --- |\n| alpha | bravo |\n| charlie | delta |", "After the table.", ""].join("\n\n"));
-    const spot = await app.evaluate<number[]>(`
-      const r = document.querySelector(".milkdown-table-block td").getBoundingClientRect();
-      return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`);
-    // A click with Ctrl held selects the cell's paragraph as a node.
+    const cell = (n: number) =>
+      app.evaluate<number[]>(`
+        const r = document.querySelectorAll(".milkdown-table-block table:not(.drag-preview table) td")[${n}].getBoundingClientRect();
+        return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`);
     const xdo = (...args: string[]) => execFileSync("xdotool", args, { env: { ...process.env, DISPLAY: app.display } });
-    await app.move(spot[0], spot[1]);
-    xdo("keydown", "ctrl");
-    xdo("click", "1");
-    xdo("keyup", "ctrl");
-    await app.waitFor("return !!document.querySelector('.milkdown-table-block .ProseMirror-selectednode')");
-    for (const scale of [100, 150]) {
-      const facts = await printJob(app, scale);
-      const accent = accentPixels(facts.file, 1);
-      console.log(`accent pixels on page 1 at ${scale}%: ${accent}`);
-      expect(accent, `${scale}%`).toBe(0);
+    const clickWith = async (key: string, [x, y]: number[]) => {
+      await app.move(x, y);
+      xdo("keydown", key);
+      xdo("click", "1");
+      xdo("keyup", key);
+    };
+    const drag = async (from: number[], to: number[]) => {
+      await app.move(from[0], from[1]);
+      xdo("mousedown", "1");
+      for (let step = 1; step <= 4; step += 1) {
+        await app.move(Math.round(from[0] + ((to[0] - from[0]) * step) / 4), Math.round(from[1] + ((to[1] - from[1]) * step) / 4));
+      }
+      xdo("mouseup", "1");
+    };
+    const unselected: string[] = [];
+    for (const scale of [100, 150]) unselected.push((await printJob(app, scale)).file);
+    const selections: Array<[string, () => Promise<void>, string]> = [
+      // A click with Ctrl held selects the cell's paragraph as a node.
+      ["a node", async () => clickWith("ctrl", await cell(0)), ".milkdown-table-block .ProseMirror-selectednode"],
+      // A drag from one cell into another selects the cells between.
+      ["cells", async () => drag(await cell(0), await cell(3)), ".milkdown-table-block .selectedCell"],
+    ];
+    for (const [name, select, shows] of selections) {
+      await select();
+      await app.waitFor(`return !!document.querySelector(${JSON.stringify(shows)})`);
+      for (const [i, scale] of [100, 150].entries()) {
+        const facts = await printJob(app, scale);
+        const [before, after] = [renderPage(unselected[i], 1, 72), renderPage(facts.file, 1, 72)];
+        let changed = 0;
+        for (let y = 0; y < after.height; y += 1) {
+          for (let x = 0; x < after.width; x += 1) {
+            if (after.at(x, y).some((v, c) => Math.abs(v - before.at(x, y)[c]) > 24)) changed += 1;
+          }
+        }
+        console.log(`${name} selected, at ${scale}%: accent pixels on page 1 ${accentPixels(facts.file, 1)}, pixels unlike the unselected print ${changed}`);
+        expect(changed, `${name} at ${scale}%`).toBe(0);
+      }
     }
     await app.dispose();
   }, 600_000);
