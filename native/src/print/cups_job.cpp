@@ -123,7 +123,9 @@ std::chrono::milliseconds poll_interval(Clock::duration elapsed) {
   using namespace std::chrono_literals;
   if (elapsed < 2s) return 40ms;
   if (elapsed < 30s) return 250ms;
-  return 1000ms;
+  // A job may wait for hours behind a paused printer: it is looked at less often then.
+  if (elapsed < 5min) return 1000ms;
+  return 5000ms;
 }
 
 }  // namespace

@@ -204,6 +204,10 @@ void finish(const TaskPtr& task, PrintOutcome outcome, uint32_t pages = 0) {
 void hand_over(const TaskPtr& task) {
   if (task->ended || task->handed_over) return;
   task->handed_over = true;
+  // The print server has its own copy of the document, however long the job waits there.
+  std::error_code ignored;
+  if (!task->folder.empty()) std::filesystem::remove_all(task->folder, ignored);
+  task->folder.clear();
   task->window->eval_script(afterprint_script());
 }
 
