@@ -3,7 +3,7 @@
 // all the same. Prints through the dialog into the private CUPS server (scripts/test.sh).
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { DesktopApp } from "../support/desktop";
-import { arrivedScript, longDocument, readPaper } from "../support/longDocument";
+import { arrivedScript, headingsAtPageFoot, longDocument, readPaper } from "../support/longDocument";
 import { chooseAndPrint, haveCups, jobs, nextJob, openDialog, openWindow } from "../support/printDesktop";
 
 // The editor's views of its top-level blocks (stand-ins included, which are not in the page).
@@ -44,6 +44,8 @@ describe.skipIf(!haveCups)("a long document on paper", () => {
     const file = await nextJob(before, 300_000);
     // No page without text: a blank run of stand-ins would leave empty pages.
     expect(readPaper(file, marks)).toEqual({ missing: [], blankPages: 0 });
+    // Every heading on the page of the paragraph after it.
+    expect(headingsAtPageFoot(file)).toEqual([]);
     // The window goes back to keeping far blocks as stand-ins.
     await app.waitFor(`return ${UNBUILT} > 0`, 60_000);
   }, 420_000);

@@ -94,6 +94,38 @@ describe.skipIf(!haveCups)("the end of a print", () => {
     }
   });
 
+  it("never withdraws a job the print server holds: a queue paused while the job waits there prints it once it goes on", async () => {
+    // Each job on this queue prints for four seconds; the user's job waits behind another.
+    const queue = "Lumora_Paused";
+    execFileSync("lpadmin", ["-p", queue, "-E", "-v", `lumora-file:${process.env.LUMORA_CUPS_OUT}?hold=4`, "-o", "printer-error-policy=abort-job"]);
+    try {
+      const ahead = execFileSync("bash", ["-c", `lp -d ${queue} /etc/hostname`], { encoding: "utf8" });
+      expect(ahead).toMatch(/request id/);
+      const reports = await app.evaluate<number>("return window.__finished.length");
+      const before = jobs();
+      await openDialog(app);
+      await chooseAndPrint(app, { "print-printer": queue });
+      // With the print server: the dialog closes and the source tab comes back.
+      await app.waitFor("return !!document.querySelector('.source-editor')", 120_000);
+      execFileSync("cupsdisable", [queue]);
+      // Lumora watches the job several times a second: ample time for it to have withdrawn it.
+      await new Promise((r) => setTimeout(r, 3_000));
+      // The user's job is the queue's latest, and it is still there, not cancelled.
+      const ids = (which: string) =>
+        [...execFileSync("lpstat", ["-W", which, "-o", queue], { encoding: "utf8" }).matchAll(/-(\d+)\s/g)].map((m) => Number(m[1]));
+      expect(ids("not-completed")).toContain(Math.max(...ids("all")));
+      expect(await app.evaluate(`return window.__finished.length`)).toBe(reports);
+      expect(await app.evaluate(dialogState)).toMatchObject({ open: false, toast: null });
+      execFileSync("cupsenable", [queue]);
+      await app.waitFor(`return window.__finished.length > ${reports}`, 120_000);
+      expect(await app.evaluate(`return window.__finished[${reports}]`)).toEqual({ ok: true });
+      await nextJob(before);
+    } finally {
+      execFileSync("cupsenable", [queue]);
+      execFileSync("lpadmin", ["-x", queue]);
+    }
+  });
+
   it("lists only printers whose names are text", async () => {
     // A queue named in Latin-1, bytes that are not UTF-8 (arguments from here would be UTF-8).
     const queue = (action: string) =>
@@ -139,5 +171,8 @@ describe.skipIf(!haveCups)("without a print server", () => {
       button: "Print",
       toast: null,
     });
+    // Said once, not by the list and the failed print both.
+    const text = await app.evaluate<string>("return document.querySelector('.print-dialog').textContent");
+    expect(text.split("No print server is reachable.")).toHaveLength(2);
   });
 });

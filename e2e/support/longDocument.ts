@@ -42,3 +42,14 @@ export function readPaper(file: string, marks: string[]): { missing: string[]; b
   const pages = text.split("\f").slice(0, -1);
   return { missing: marks.filter((mark) => !printed.has(mark)), blankPages: pages.filter((page) => !/M\d{5}/.test(page)).length };
 }
+
+/** The headings ("Part M…") that end a page of a printed PDF, their text starting the next page. */
+export function headingsAtPageFoot(file: string): string[] {
+  const text = execFileSync("pdftotext", ["-raw", file, "-"], { encoding: "utf8", maxBuffer: 64 << 20 });
+  const pages = text.split("\f").slice(0, -1);
+  return pages
+    .slice(0, -1)
+    .map((page) => page.split("\n").filter((line) => line.trim() !== "" && !/^\d+ \/ \d+$/.test(line.trim())))
+    .map((lines) => lines[lines.length - 1] ?? "")
+    .filter((line) => /^Part M\d{5}$/.test(line.trim()));
+}

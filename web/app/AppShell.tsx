@@ -20,6 +20,7 @@ import { RichEditor } from "../editor/RichEditor";
 import { PrintDialog } from "../print/PrintDialog";
 import { usePrintShortcut } from "../print/usePrintShortcut";
 import { applyPrintPageCss } from "../print/pageStyle";
+import { preparePaper } from "../print/paperPrep";
 import { loadPrintMargin, savePrintMargin } from "../print/printMargin";
 import { listenToPrintReports } from "../print/printReports";
 import type { PrintJob } from "../print/printOptions";
@@ -213,6 +214,7 @@ export function AppShell() {
             setPaper(job.paper);
             setOrientation(job.orientation);
             applyPrintPageCss(printMargin, job.paper, job.orientation);
+            preparePaper({ paper: job.paper, orientation: job.orientation, margin: printMargin, scale: job.scale });
           }}
           onFinished={closePrint}
         />

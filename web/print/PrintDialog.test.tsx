@@ -307,6 +307,32 @@ describe("the error line", () => {
     expect(byTestId<HTMLButtonElement>("print-confirm").disabled).toBe(false);
     expect(view.container.querySelectorAll("p.print-error")).toHaveLength(1);
   });
+  it("says once that no print server is reachable, when both the list and the print find none", async () => {
+    const none = "No print server is reachable.";
+    hostAnswers(Promise.reject(none), () => Promise.reject(none));
+    const { view } = open();
+    await waitFor(() => expect(printerSelect().disabled).toBe(false));
+    expect(view.container.querySelector(".print-dialog")!.textContent!.split(none)).toHaveLength(2);
+    submit();
+    await waitFor(() => expect(screen.getByRole("alert").textContent).toBe(none));
+    expect(view.container.querySelector(".print-dialog")!.textContent!.split(none)).toHaveLength(2);
+  });
+
+  it("stops listening for the host's report when the host refuses the job", async () => {
+    hostAnswers(Promise.resolve([]), () => Promise.reject("That printer is not available."));
+    const { props } = open();
+    submit();
+    await waitFor(() => expect(screen.getByRole("alert").textContent).toBe("That printer is not available."));
+    // A late report of an earlier print: nothing waits for it, so nothing rejects unheard (the
+    // test run fails on an unhandled rejection).
+    act(() => {
+      window.dispatchEvent(new CustomEvent("ondel-print-finished", { detail: { ok: false, message: "Printing did not finish." } }));
+      window.dispatchEvent(new Event("afterprint"));
+    });
+    await new Promise((r) => setTimeout(r, 20));
+    expect(screen.getByRole("alert").textContent).toBe("That printer is not available.");
+    expect(props.onFinished).not.toHaveBeenCalled();
+  });
 });
 
 describe("busy", () => {

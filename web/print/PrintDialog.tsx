@@ -40,6 +40,12 @@ export interface PrintDialogProps {
 
 type PagesChoice = "all" | "range";
 
+interface HandOver {
+  /** Settles when the host tells the job is with the print server, or how it failed first. */
+  done: Promise<void>;
+  stop: () => void;
+}
+
 const DEFAULT_MARGIN = 16;
 const LIST_ERROR_TAIL = " The default printer is still available.";
 const NOTE_DESKTOP = "Page numbers print at the bottom right. The date, title, and address are left off.";
@@ -229,14 +235,17 @@ export function PrintDialog({
       return;
     }
     let undo: () => void = () => {};
+    let handOver: HandOver | null = null;
     try {
       if (mac) undo = await enterDiagramPaperMode();
       // Heard from now on: the host may tell before the call itself has settled.
-      const handedOver = untilHandedOver();
+      handOver = listenForHandOver();
       await invoke("print_document", { job });
-      await handedOver;
+      await handOver.done;
       onFinished();
     } catch (reason) {
+      // A refused job gets no report: nothing is left listening for one.
+      handOver?.stop();
       undo();
       const text = printErrorText(reason);
       if (needsBrowserPrint(text)) {
@@ -251,9 +260,10 @@ export function PrintDialog({
   // The host tells the page when the job is with the print server (afterprint), or how the
   // print failed before it got there; such a failure belongs in this dialog. The late outcome
   // of an earlier print is not this print's.
-  const untilHandedOver = () =>
-    new Promise<void>((resolve, reject) => {
-      const stop = listenToPrintReports(window, {
+  const listenForHandOver = (): HandOver => {
+    let stop = () => {};
+    const done = new Promise<void>((resolve, reject) => {
+      stop = listenToPrintReports(window, {
         afterprint: (outcome) => {
           stop();
           if (outcome?.ok === false) reject(outcome.message ?? "");
@@ -261,6 +271,10 @@ export function PrintDialog({
         },
       });
     });
+    // Awaited only once the host has taken the job; a report before a refusal goes unheard.
+    done.catch(() => undefined);
+    return { done, stop: () => stop() };
+  };
 
   const onSubmit = (event: FormEvent) => {
     event.preventDefault();
@@ -513,7 +527,7 @@ export function PrintDialog({
             </div>
           </div>
 
-          {listError && (
+          {listError && listError !== error && (
             <p className="print-error">{listError === NO_PRINT_SERVER_TEXT ? listError : listError + LIST_ERROR_TAIL}</p>
           )}
           {error && (

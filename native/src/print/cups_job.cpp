@@ -2,6 +2,7 @@
 
 #include <cups/cups.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <thread>
@@ -73,46 +74,16 @@ bool unavailable_status(ipp_status_t status) {
          status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || status == IPP_STATUS_ERROR_PRINTER_IS_DEACTIVATED;
 }
 
-struct PrinterState {
-  bool readable = false;
-  int state = 0;  // 3 idle, 4 processing, 5 stopped
-  bool accepting = true;
-};
-
-PrinterState printer_state(http_t* http, const char* uri) {
-  IppPtr request(ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES));
-  ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-  static const char* const wanted[] = {"printer-state", "printer-is-accepting-jobs"};
-  ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
-  IppPtr response(cupsDoRequest(http, request.release(), "/"));
-  PrinterState out;
-  if (!response || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) return out;
-  out.readable = true;
-  if (ipp_attribute_t* a = ippFindAttribute(response.get(), "printer-state", IPP_TAG_ENUM))
-    out.state = ippGetInteger(a, 0);
-  if (ipp_attribute_t* a = ippFindAttribute(response.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN)) {
-    out.accepting = ippGetBoolean(a, 0) != 0;
-  }
-  return out;
-}
-
 struct JobState {
   bool readable = false;
   int state = 0;
-  std::string progress;  // everything that changes while a job moves on
 };
 
 JobState job_state(http_t* http, const char* printer_uri, int job_id) {
   IppPtr request(ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES));
   ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printer_uri);
   ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job_id);
-  static const char* const wanted[] = {"job-state",
-                                       "job-state-reasons",
-                                       "job-impressions-completed",
-                                       "job-media-sheets-completed",
-                                       "job-k-octets-processed",
-                                       "job-printer-state-message"};
-  ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 6, nullptr, wanted);
+  ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "job-state");
   IppPtr response(cupsDoRequest(http, request.release(), "/"));
   JobState out;
   if (!response || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) return out;
@@ -120,11 +91,6 @@ JobState job_state(http_t* http, const char* printer_uri, int job_id) {
   if (!state) return out;
   out.readable = true;
   out.state = ippGetInteger(state, 0);
-  for (ipp_attribute_t* a = ippFirstAttribute(response.get()); a; a = ippNextAttribute(response.get())) {
-    char value[512];
-    ippAttributeString(a, value, sizeof value);
-    if (const char* name = ippGetName(a)) out.progress += std::string(name) + "=" + value + "\n";
-  }
   return out;
 }
 
@@ -157,7 +123,9 @@ std::chrono::milliseconds poll_interval(Clock::duration elapsed) {
   using namespace std::chrono_literals;
   if (elapsed < 2s) return 40ms;
   if (elapsed < 30s) return 250ms;
-  return 1000ms;
+  // A job may wait for hours behind a paused printer: it is looked at less often then.
+  if (elapsed < 5min) return 1000ms;
+  return 5000ms;
 }
 
 }  // namespace
@@ -205,6 +173,7 @@ CupsJobResult submit_and_watch(const std::string& pdf_path, const PrintRequest& 
     httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s", dest->name);
   }
   if (!send_document(http.get(), dest.get(), info.get(), job_id, pdf_path)) {
+    // Only a job whose document did not arrive whole is withdrawn: it was never handed over.
     cancel_job(http.get(), uri, job_id);
     result.outcome = PrintOutcome::not_finished;
     return result;
@@ -212,8 +181,6 @@ CupsJobResult submit_and_watch(const std::string& pdf_path, const PrintRequest& 
   if (watch.handed_over) watch.handed_over();
 
   const auto start = Clock::now();
-  auto last_change = start;
-  std::string last_seen;
   int unreadable = 0;
   while (true) {
     const JobState job = job_state(http.get(), uri, job_id);
@@ -229,28 +196,9 @@ CupsJobResult submit_and_watch(const std::string& pdf_path, const PrintRequest& 
         case IPP_JSTATE_ABORTED:
         case IPP_JSTATE_CANCELED:
           return result;
-        case IPP_JSTATE_PENDING:
-        case IPP_JSTATE_HELD:
-        case IPP_JSTATE_STOPPED: {
-          const PrinterState printer = printer_state(http.get(), uri);
-          if (printer.readable && (printer.state == IPP_PSTATE_STOPPED || !printer.accepting)) {
-            cancel_job(http.get(), uri, job_id);
-            result.outcome = PrintOutcome::printer_unavailable;
-            return result;
-          }
-          break;
-        }
         default:
           break;
       }
-      if (job.progress != last_seen) {
-        last_seen = job.progress;
-        last_change = Clock::now();
-      }
-    }
-    if (Clock::now() - last_change > watch.stall_limit) {
-      cancel_job(http.get(), uri, job_id);
-      return result;
     }
     std::this_thread::sleep_for(poll_interval(Clock::now() - start));
   }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <functional>
 #include <string>
 
@@ -20,8 +19,6 @@ cups_dest_s* find_destination(const std::string& printer);
 bool destination_takes_jobs(const cups_dest_s& dest);
 
 struct JobWatch {
-  // A job whose state, progress and printer state stay unchanged this long has stalled.
-  std::chrono::milliseconds stall_limit = std::chrono::minutes(10);
   // Called once the whole document is with the print server, before the watch begins.
   std::function<void()> handed_over;
 };
@@ -32,7 +29,9 @@ struct CupsJobResult {
 };
 
 // Submits the finished PDF to the request's destination (its default when the name is
-// empty) and watches the job until it has ended. Blocks: run it off the main thread.
+// empty) and watches the job until it has ended. A job the print server holds belongs to
+// the print system and the user from then on: it is never withdrawn, however long it waits
+// (a paused printer, a long queue). Blocks: run it off the main thread.
 // The printer name reaches CUPS only as a destination name.
 CupsJobResult submit_and_watch(const std::string& pdf_path, const PrintRequest& request, const std::string& title,
                                const JobWatch& watch = {});

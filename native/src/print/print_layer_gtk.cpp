@@ -172,8 +172,8 @@ struct PrintTask {
   LayoutPlan plan;
   std::string title;
   bool layout_failed = false;
-  bool layout_over = false;  // the engine finished, or was given up on
-  guint layout_timer = 0;
+  bool layout_over = false;  // the engine finished, or its web process went away
+  gulong engine_gone = 0;    // the web view's handler for that, while the layout runs
   bool handed_over = false;  // the page has been told the job is with the print server
   bool ended = false;
 };
@@ -204,6 +204,10 @@ void finish(const TaskPtr& task, PrintOutcome outcome, uint32_t pages = 0) {
 void hand_over(const TaskPtr& task) {
   if (task->ended || task->handed_over) return;
   task->handed_over = true;
+  // The print server has its own copy of the document, however long the job waits there.
+  std::error_code ignored;
+  if (!task->folder.empty()) std::filesystem::remove_all(task->folder, ignored);
+  task->folder.clear();
   task->window->eval_script(afterprint_script());
 }
 
@@ -272,6 +276,13 @@ void submit(const TaskPtr& task) {
   }).detach();
 }
 
+// The layout is over: the web view's end no longer concerns this print.
+void end_layout(const TaskPtr& task) {
+  task->layout_over = true;
+  if (task->engine_gone) g_signal_handler_disconnect(task->view.get(), task->engine_gone);
+  task->engine_gone = 0;
+}
+
 void start_layout(const TaskPtr& task) {
   WebKitWebView* view = task->view.get();
   GtkPaperSize* paper = gtk_paper_size_new_custom("lumora-print", "Lumora print", task->plan.virtual_width_mm,
@@ -313,8 +324,7 @@ void start_layout(const TaskPtr& task) {
         const TaskPtr task = static_cast<Signals*>(data)->task;
         g_object_unref(op);
         if (task->layout_over) return;
-        task->layout_over = true;
-        g_source_remove(task->layout_timer);
+        end_layout(task);
         webkit_web_view_evaluate_javascript(task->view.get(), kPutRuleBack, -1, nullptr, nullptr, nullptr, nullptr,
                                             nullptr);
         if (task->layout_failed || !std::filesystem::exists(task->folder / "layout.pdf")) {
@@ -325,19 +335,20 @@ void start_layout(const TaskPtr& task) {
         layout_done();
       }),
       holder, [](gpointer data, GClosure*) { delete static_cast<Signals*>(data); }, GConnectFlags(0));
-  // An engine that never reports back (its web process gone) must not hold up later prints.
-  task->layout_timer = g_timeout_add_seconds_full(
-      G_PRIORITY_DEFAULT, 120,
-      [](gpointer data) -> gboolean {
-        const TaskPtr& task = *static_cast<TaskPtr*>(data);
-        task->layout_over = true;
-        webkit_web_view_evaluate_javascript(task->view.get(), kPutRuleBack, -1, nullptr, nullptr, nullptr, nullptr,
-                                            nullptr);
+  // An engine whose web process has gone never reports back: that print ends there, and
+  // later prints go on. A layout that merely takes long (a long document, a busy machine) is
+  // waited for.
+  struct Ended {
+    TaskPtr task;
+  };
+  task->engine_gone = g_signal_connect_data(
+      view, "web-process-terminated", G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+        const TaskPtr task = static_cast<Ended*>(data)->task;
+        end_layout(task);
         finish(task, PrintOutcome::not_finished);
         layout_done();
-        return G_SOURCE_REMOVE;
-      },
-      new TaskPtr(task), [](gpointer data) { delete static_cast<TaskPtr*>(data); });
+      }),
+      new Ended{task}, [](gpointer data, GClosure*) { delete static_cast<Ended*>(data); }, GConnectFlags(0));
   webkit_print_operation_print(operation);
 }
 

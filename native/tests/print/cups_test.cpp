@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -294,36 +295,34 @@ TEST_F(PrivateCups, FailuresAreReported) {
   }
 }
 
-TEST_F(PrivateCups, PausedWhileWaitingIsReportedAtOnce) {
+// A job the print server holds is the user's: a queue paused while it waits there (as a
+// printer error also pauses it) keeps the job, and it prints once the queue goes on.
+TEST_F(PrivateCups, JobWaitingInAPausedQueueIsKeptAndPrints) {
   const std::string queue = add_queue("Busy", "?hold=2");
   const auto pdf = make_pdf(1);
   PrintRequest request;
   request.printer = queue;
-  // The first job keeps the queue busy; the second waits behind it until the queue stops.
+  // The first job keeps the queue busy; the second waits behind it while the queue is paused.
   std::thread first([&] { submit_and_watch(pdf, request, "first"); });
-  std::this_thread::sleep_for(500ms);
-  std::optional<CupsJobResult> second;
-  std::thread waiting([&] { second = submit_and_watch(pdf, request, "second"); });
-  std::this_thread::sleep_for(500ms);
-  const auto stopped_at = std::chrono::steady_clock::now();
-  ASSERT_EQ(run_tool({"cupsdisable", queue}), 0);
-  waiting.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - stopped_at, 3s);
-  ASSERT_TRUE(second);
-  EXPECT_EQ(second->outcome, PrintOutcome::printer_unavailable);
-  run_tool({"cupsenable", queue});
-  first.join();
-}
-
-TEST_F(PrivateCups, StalledJobIsGivenUp) {
-  const std::string queue = add_queue("Stall", "?hold=5");
-  PrintRequest request;
-  request.printer = queue;
+  std::atomic<bool> watching{false};
+  std::atomic<bool> ended{false};
+  CupsJobResult second;
   JobWatch watch;
-  watch.stall_limit = 1500ms;
-  const auto result = submit_and_watch(make_pdf(1), request, "x", watch);
-  EXPECT_EQ(result.outcome, PrintOutcome::not_finished);
-  EXPECT_FALSE(fs::exists(printed(result.job_id)));
+  watch.handed_over = [&] { watching = true; };
+  std::thread waiting([&] {
+    second = submit_and_watch(pdf, request, "second", watch);
+    ended = true;
+  });
+  while (!watching) std::this_thread::sleep_for(20ms);
+  ASSERT_EQ(run_tool({"cupsdisable", queue}), 0);
+  // The watch polls several times a second: ample time for it to have withdrawn the job.
+  std::this_thread::sleep_for(3s);
+  EXPECT_FALSE(ended);
+  run_tool({"cupsenable", queue});
+  waiting.join();
+  first.join();
+  EXPECT_EQ(second.outcome, PrintOutcome::printed);
+  EXPECT_TRUE(fs::exists(printed(second.job_id)));
 }
 
 }  // namespace
