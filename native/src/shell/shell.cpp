@@ -8,10 +8,8 @@
 #include <utility>
 
 #include "app/painting.h"
-#include "app/spell_languages.h"
 #include "channel/channel_key.h"
 #include "channel/channel_message.h"
-#include "embedded/serving.h"
 #include "shell/page_scripts.h"
 #include "shell/shell_impl.h"
 
@@ -88,18 +86,6 @@ class MainWindowHandle final : public app::WindowHandle {
   ShellImpl* shell_;
 };
 
-// Text fields that ask for spell checking get it in the languages of the user's locale.
-void enable_spell_checking(WebKitWebContext* context) {
-  std::vector<std::string> locale;
-  for (const gchar* const* name = g_get_language_names(); name && *name; ++name) locale.emplace_back(*name);
-  const std::vector<std::string> languages = app::spell_languages(locale);
-  std::vector<const gchar*> list;
-  for (const std::string& language : languages) list.push_back(language.c_str());
-  list.push_back(nullptr);
-  webkit_web_context_set_spell_checking_enabled(context, TRUE);
-  webkit_web_context_set_spell_checking_languages(context, list.data());
-}
-
 std::string data_folder(const char* base) {
   g_char_ptr path(g_build_filename(base, "app.ondel.desktop", nullptr));
   return path.get();
@@ -130,77 +116,6 @@ struct SignalThunks {
     gtk_main_quit();
   }
 };
-
-// ---- Reply ----
-
-namespace {
-
-JSCContext* g_message_context = nullptr;
-
-void return_in(JSCContext* context, WebKitScriptMessageReply* reply, const std::string& text) {
-  g_object_ptr<JSCValue> value(jsc_value_new_string(context, text.c_str()));
-  webkit_script_message_reply_return_value(reply, value.get());
-}
-
-struct LateAnswer {
-  WebKitScriptMessageReply* reply;
-  std::string text;
-};
-
-}  // namespace
-
-MessageContextScope::MessageContextScope(JSCContext* context) : previous_(g_message_context) {
-  g_message_context = context;
-}
-MessageContextScope::~MessageContextScope() { g_message_context = previous_; }
-JSCContext* MessageContextScope::current() { return g_message_context; }
-
-Reply::Reply(WebKitScriptMessageReply* reply, ShellImpl& shell)
-    : reply_(webkit_script_message_reply_ref(reply)), shell_(&shell) {}
-
-Reply::Reply(Reply&& other) noexcept : reply_(std::exchange(other.reply_, nullptr)), shell_(other.shell_) {}
-
-Reply::~Reply() {
-  // Every call is answered exactly once, even by a path that forgot to.
-  if (reply_) error("The command failed without an answer");
-}
-
-void Reply::send(const std::string& text) {
-  if (!reply_) return;
-  WebKitScriptMessageReply* reply = std::exchange(reply_, nullptr);
-  if (JSCContext* context = MessageContextScope::current()) {
-    return_in(context, reply, text);
-    webkit_script_message_reply_unref(reply);
-    return;
-  }
-  WebKitWebView* view = shell_->web_view();
-  if (!view) {
-    // No page to ask: the answer cannot reach one either.
-    webkit_script_message_reply_return_error_message(reply, "The window is gone");
-    webkit_script_message_reply_unref(reply);
-    return;
-  }
-  const char probe[] = "0";
-  webkit_web_view_evaluate_javascript(
-      view, probe, sizeof probe - 1, nullptr, nullptr, nullptr,
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<LateAnswer> late(static_cast<LateAnswer*>(data));
-        GError* raw = nullptr;
-        g_object_ptr<JSCValue> fresh(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &raw));
-        g_error_ptr error(raw);
-        if (fresh) {
-          return_in(jsc_value_get_context(fresh.get()), late->reply, late->text);
-        } else {
-          // The page that asked is gone or cannot run scripts; nobody waits for the answer.
-          webkit_script_message_reply_return_error_message(late->reply, error ? error->message : "The page is gone");
-        }
-        webkit_script_message_reply_unref(late->reply);
-      },
-      new LateAnswer{reply, text});
-}
-
-void Reply::value(const std::string& json) { send(channel::reply_ok(json)); }
-void Reply::error(const std::string& message) { send(channel::reply_error(message)); }
 
 // ---- Builder ----
 
@@ -338,84 +253,6 @@ void ShellImpl::create_window() {
   if (settings.visible) show_window();
 }
 
-namespace {
-
-void finish_missing(WebKitURISchemeRequest* request) {
-  static const char kMissing[] = "Not found";
-  g_object_ptr<GInputStream> stream(g_memory_input_stream_new_from_data(kMissing, sizeof kMissing - 1, nullptr));
-  g_object_ptr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), sizeof kMissing - 1));
-  webkit_uri_scheme_response_set_status(response.get(), 404, "Not Found");
-  webkit_uri_scheme_response_set_content_type(response.get(), "text/plain");
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_replace(headers, "Content-Security-Policy", embedded::kPagePolicy);
-  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
-  webkit_uri_scheme_request_finish_with_response(request, response.get());
-}
-
-void finish_with_file(WebKitURISchemeRequest* request, embedded::ServedFile file) {
-  auto* owned = new std::vector<unsigned char>(std::move(file.bytes));
-  const gsize size = owned->size();
-  GBytes* bytes = g_bytes_new_with_free_func(
-      owned->data(), size, [](gpointer p) { delete static_cast<std::vector<unsigned char>*>(p); }, owned);
-  g_object_ptr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-  g_bytes_unref(bytes);
-  g_object_ptr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), size));
-  webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
-  webkit_uri_scheme_response_set_content_type(response.get(), file.content_type.c_str());
-  // The page's own fetches read the type from the headers, so send it there as well.
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_replace(headers, "Content-Type", file.content_type.c_str());
-  soup_message_headers_replace(headers, "Content-Security-Policy", embedded::kPagePolicy);
-  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
-  webkit_uri_scheme_request_finish_with_response(request, response.get());
-}
-
-struct ServeJob {
-  embedded::EmbeddedFileTable files;
-  std::string path;
-  std::optional<embedded::ServedFile> file;
-};
-
-}  // namespace
-
-void ShellImpl::serve(WebKitURISchemeRequest* request) {
-  const char* uri = webkit_uri_scheme_request_get_uri(request);
-  if (!is_app_uri(uri)) return finish_missing(request);
-  std::string path = webkit_uri_scheme_request_get_path(request);
-  if (automation_.hold) {
-    auto kept = std::make_shared<g_object_ptr<WebKitURISchemeRequest>>(
-        static_cast<WebKitURISchemeRequest*>(g_object_ref(request)));
-    if (automation_.hold(path, [this, kept] { start_serving(kept->get()); })) return;
-  }
-  start_serving(request);
-}
-
-void ShellImpl::start_serving(WebKitURISchemeRequest* request) {
-  // Decoding a large script takes milliseconds: on worker threads the files the page asks for
-  // together decode side by side while the main thread keeps feeding the engine. The request
-  // is finished back on the main thread, as the engine wants.
-  auto* job = new ServeJob{context_.files, webkit_uri_scheme_request_get_path(request), std::nullopt};
-  GTask* task = g_task_new(
-      nullptr, nullptr,
-      [](GObject*, GAsyncResult* result, gpointer data) {
-        g_object_ptr<WebKitURISchemeRequest> request(static_cast<WebKitURISchemeRequest*>(data));
-        auto* job = static_cast<ServeJob*>(g_task_get_task_data(G_TASK(result)));
-        if (job->file) {
-          finish_with_file(request.get(), std::move(*job->file));
-        } else {
-          finish_missing(request.get());
-        }
-      },
-      g_object_ref(request));
-  g_task_set_task_data(task, job, [](gpointer p) { delete static_cast<ServeJob*>(p); });
-  g_task_run_in_thread(task, [](GTask* task, gpointer, gpointer data, GCancellable*) {
-    auto* job = static_cast<ServeJob*>(data);
-    job->file = embedded::serve(job->files, job->path);
-    g_task_return_boolean(task, TRUE);
-  });
-  g_object_unref(task);
-}
-
 void ShellImpl::handle_message(JSCValue* value, WebKitScriptMessageReply* raw_reply) {
   MessageContextScope scope(jsc_value_get_context(value));
   Reply reply(raw_reply, *this);
@@ -473,70 +310,6 @@ void ShellImpl::on_load_changed(WebKitLoadEvent event) {
   const char* uri = webkit_web_view_get_uri(view_);
   committed_uri_ = uri ? uri : "";
   listeners_.clear();
-}
-
-namespace {
-// How long a held close may wait for the page to take it up before the host asks itself.
-constexpr guint kCloseAnswerMs = 3000;
-}  // namespace
-
-bool ShellImpl::on_delete_event() {
-  const auto it = listeners_.find("close-requested");
-  if (it == listeners_.end() || it->second.empty() || !is_app_uri(committed_uri_.c_str()) || !view_) return false;
-  if (close_question_) {
-    gtk_window_present(GTK_WINDOW(close_question_));
-    return true;
-  }
-  // The page decides: its handler destroys the window unless it prevents the close and asks.
-  // A page busy for long (a large document arriving, a slow start) cannot take the request up,
-  // so the script's completion tells that it has; without it the host asks after a while.
-  close_unanswered_ = true;
-  const std::string script = "window.__LUMORA_EMIT__ && window.__LUMORA_EMIT__(\"close-requested\", {}); true";
-  webkit_web_view_evaluate_javascript(
-      view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
-      [](GObject* source, GAsyncResult* result, gpointer self) {
-        g_object_ptr<JSCValue> value(
-            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr));
-        static_cast<ShellImpl*>(self)->close_taken_up();
-      },
-      this);
-  if (!close_watch_) {
-    close_watch_ = g_timeout_add(
-        kCloseAnswerMs,
-        [](gpointer self) -> gboolean {
-          auto* shell = static_cast<ShellImpl*>(self);
-          shell->close_watch_ = 0;
-          shell->ask_close_unanswered();
-          return G_SOURCE_REMOVE;
-        },
-        this);
-  }
-  return true;
-}
-
-void ShellImpl::close_taken_up() {
-  close_unanswered_ = false;
-  if (close_question_) gtk_widget_destroy(close_question_);
-}
-
-void ShellImpl::ask_close_unanswered() {
-  if (!close_unanswered_ || !window_ || close_question_) return;
-  close_question_ = gtk_message_dialog_new(GTK_WINDOW(window_), GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING, GTK_BUTTONS_NONE,
-                                           "Lumora is busy and has not answered the request to close.");
-  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(close_question_),
-                                           "Quit now? Changes that are not saved yet may be lost.");
-  gtk_window_set_title(GTK_WINDOW(close_question_), "Quit Lumora?");
-  gtk_dialog_add_buttons(GTK_DIALOG(close_question_), "_Wait", GTK_RESPONSE_CANCEL, "_Quit", GTK_RESPONSE_ACCEPT,
-                         nullptr);
-  gtk_dialog_set_default_response(GTK_DIALOG(close_question_), GTK_RESPONSE_CANCEL);
-  g_signal_connect(close_question_, "destroy",
-                   G_CALLBACK(+[](GtkWidget*, ShellImpl* self) { self->close_question_ = nullptr; }), this);
-  g_signal_connect(close_question_, "response", G_CALLBACK(+[](GtkDialog* dialog, int response, ShellImpl* self) {
-                     gtk_widget_destroy(GTK_WIDGET(dialog));
-                     if (response == GTK_RESPONSE_ACCEPT) self->destroy_window();
-                   }),
-                   this);
-  gtk_widget_show(close_question_);
 }
 
 void ShellImpl::add_listener(const std::string& event, std::int64_t id) { listeners_[event].insert(id); }

@@ -73,6 +73,9 @@ void dialog_save(ShellImpl& shell, const nlohmann::json& args, Reply reply);
 // theme both will show. Call before the web view exists.
 std::optional<app::Theme> settle_system_theme();
 
+// Text fields that ask for spell checking get it in the languages of the user's locale.
+void enable_spell_checking(WebKitWebContext* context);
+
 class ShellImpl final : public Application, public Shell, public app::RunningApp, public HostWindow {
  public:
   ShellImpl(app::AppContext context, std::vector<Plugin> plugins, CommandHandler handler, SetupHook setup,
