@@ -17,6 +17,7 @@ import { ConfirmDialog } from "./chrome/ConfirmDialog";
 import { DropVeil } from "./chrome/DropVeil";
 import { SourceEditor } from "../editor/SourceEditor";
 import { RichEditor } from "../editor/RichEditor";
+import { forgetClosedTabs } from "../editor/tabMemory";
 import { PrintDialog } from "../print/PrintDialog";
 import { usePrintShortcut } from "../print/usePrintShortcut";
 import { applyPrintPageCss } from "../print/pageStyle";
@@ -121,6 +122,10 @@ export function AppShell() {
     [state.tabs, state.activeId, editor.dirtyChecks],
   );
   const words = useWordCount(active?.markdown ?? null);
+
+  // What the editors remember of a tab (undo, place) goes when the tab closes.
+  const openIds = state.tabs.map((tab) => tab.id).join("\n");
+  useEffect(() => forgetClosedTabs(openIds.split("\n")), [openIds]);
 
   const activeId = active?.id;
   const updateMarkdown = editor.updateMarkdown;

@@ -6,9 +6,11 @@ import { useEffect, useRef, useState } from "react";
 import type { Crepe } from "@milkdown/crepe";
 import { editorViewCtx } from "@milkdown/kit/core";
 import type { Transaction } from "@milkdown/kit/prose/state";
+import type { EditorView } from "@milkdown/kit/prose/view";
 import { newlineOf } from "./blankLines";
 import { splitFrontMatter } from "./frontMatter";
 import { createKit } from "./kit";
+import { keepHistory, restoreHistory } from "./keptHistory";
 import { loadCodeBlockEditor } from "./codeBlocks";
 import { mayHoldCodeBlock } from "./codeBlockText";
 import { DocumentLoader, FIRST_PIECE_SIZE, useLargeDocuments, planLoading, readPendingInput, withRest, writtenText, type LoadPlan } from "./large";
@@ -62,6 +64,7 @@ export function RichEditor(props: RichEditorProps) {
     let destroyed = false;
     let changed = false;
     let crepe: Crepe;
+    let view: EditorView | null = null;
     // A long document arrives in pieces after the first screen; until the last one is in, an
     // edit writes back the editor's text followed by the rest not yet read, as the file has it.
     let loader: DocumentLoader | null = null;
@@ -105,9 +108,10 @@ export function RichEditor(props: RichEditorProps) {
           return;
         }
         crepe.editor.action((ctx) => {
-          const view = ctx.get(editorViewCtx);
-          const dispatch = view.dispatch.bind(view);
-          view.dispatch = (tr: Transaction) => {
+          const shown = ctx.get(editorViewCtx);
+          view = shown;
+          const dispatch = shown.dispatch.bind(shown);
+          shown.dispatch = (tr: Transaction) => {
             dispatch(tr);
             if (!alive || !tr.docChanged || tr.getMeta("addToHistory") === false) return;
             changed = true;
@@ -122,7 +126,10 @@ export function RichEditor(props: RichEditorProps) {
         loader = new DocumentLoader(crepe, plan, () => {
           if (alive) whole();
         });
-        if (!loader.loading) whole();
+        if (!loader.loading) {
+          whole();
+          if (view) restoreHistory(tabId, view);
+        }
         // A text field the user went on to while the editor started (a new file's name, say)
         // keeps the focus: keys meant for it must not land in the document.
         if (!typingElsewhere(root)) root.querySelector<HTMLElement>(".ProseMirror")?.focus();
@@ -144,6 +151,8 @@ export function RichEditor(props: RichEditorProps) {
       // Changed and still arriving: the unread rest follows the editor's text as the file has it.
       const rest = loader?.stopWithRest() ?? null;
       const text = partial ? null : wholeText(rest);
+      // The tab's next editor (another visit, another theme) goes on with this one's undo history.
+      if (view && text !== null && rest === null) keepHistory(tabId, view, text.length);
       if (text !== null) {
         pending.current = text;
         if (changed) latest.current.onChange(text);
