@@ -2,7 +2,7 @@
 // the text; this view takes it at creation and writes its whole serialisation back after every
 // document change.
 import "@milkdown/crepe/theme/common/style.css";
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import type { Crepe } from "@milkdown/crepe";
 import { editorViewCtx } from "@milkdown/kit/core";
 import type { Transaction } from "@milkdown/kit/prose/state";
@@ -11,6 +11,7 @@ import { newlineOf } from "./blankLines";
 import { splitFrontMatter } from "./frontMatter";
 import { createKit } from "./kit";
 import { keepHistory, restoreHistory } from "./keptHistory";
+import { keepPlace, restoreRichPlace, richPlace, scrollToPlace, takePlace, type Place } from "./keptPlace";
 import { loadCodeBlockEditor } from "./codeBlocks";
 import { mayHoldCodeBlock } from "./codeBlockText";
 import { DocumentLoader, FIRST_PIECE_SIZE, useLargeDocuments, planLoading, readPendingInput, withRest, writtenText, type LoadPlan } from "./large";
@@ -39,6 +40,15 @@ function typingElsewhere(root: HTMLElement): boolean {
   );
 }
 
+/** Puts the user back at `place`; scrolls again a frame later, should the page have grown meanwhile. */
+function restorePlace(view: EditorView, stage: HTMLElement, place: Place): void {
+  const exact = restoreRichPlace(view, stage, place);
+  const set = stage.scrollTop;
+  requestAnimationFrame(() => {
+    if (stage.scrollTop === set && !view.isDestroyed) scrollToPlace(stage, place, exact);
+  });
+}
+
 export function RichEditor(props: RichEditorProps) {
   const { tabId, theme } = props;
   const rootRef = useRef<HTMLDivElement>(null);
@@ -46,11 +56,23 @@ export function RichEditor(props: RichEditorProps) {
   latest.current = props;
   const pending = useRef<string | null>(null);
   const [error, setError] = useState<string | null>(null);
+  const shownView = useRef<EditorView | null>(null);
+
+  // The user's place, kept while the editor is still on screen (before the view or the tab
+  // that replaces it is drawn), for the next editor of this tab.
+  useLayoutEffect(() => {
+    const stage = rootRef.current?.closest<HTMLElement>(".stage");
+    return () => {
+      const view = shownView.current;
+      if (view && stage) keepPlace(tabId, richPlace(view, stage));
+    };
+  }, [tabId, theme]);
 
   useEffect(() => {
     const root = rootRef.current;
     if (!root) return;
     const start = pending.current ?? latest.current.initialMarkdown;
+    const place = takePlace(tabId);
     pending.current = null;
     const newline = newlineOf(start);
     // The kit's parser drops a byte-order mark; it is the file's, so every write-back keeps it.
@@ -110,6 +132,7 @@ export function RichEditor(props: RichEditorProps) {
         crepe.editor.action((ctx) => {
           const shown = ctx.get(editorViewCtx);
           view = shown;
+          shownView.current = shown;
           const dispatch = shown.dispatch.bind(shown);
           shown.dispatch = (tr: Transaction) => {
             dispatch(tr);
@@ -126,13 +149,16 @@ export function RichEditor(props: RichEditorProps) {
         loader = new DocumentLoader(crepe, plan, () => {
           if (alive) whole();
         });
-        if (!loader.loading) {
+        const complete = !loader.loading;
+        if (complete) {
           whole();
           if (view) restoreHistory(tabId, view);
         }
         // A text field the user went on to while the editor started (a new file's name, say)
         // keeps the focus: keys meant for it must not land in the document.
-        if (!typingElsewhere(root)) root.querySelector<HTMLElement>(".ProseMirror")?.focus();
+        if (!typingElsewhere(root)) root.querySelector<HTMLElement>(".ProseMirror")?.focus({ preventScroll: true });
+        const stage = root.closest<HTMLElement>(".stage");
+        if (complete && place && view && stage) restorePlace(view, stage, place);
       })
       .catch((failure: unknown) => {
         if (!alive) return;
@@ -142,6 +168,7 @@ export function RichEditor(props: RichEditorProps) {
       });
 
     return () => {
+      shownView.current = null;
       // Typing not yet read by the editor counts as a change (its write-back runs while alive).
       if (loader) readPendingInput(crepe);
       alive = false;

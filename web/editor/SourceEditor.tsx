@@ -4,6 +4,7 @@ import { blinkTextCaret } from "./caretBlink";
 import { SourceHistory, type Edit, type Selection } from "./sourceHistory";
 import { areaText, editedDocument } from "./sourceText";
 import { tabMemory } from "./tabMemory";
+import { keepPlace, restoreSourcePlace, sourcePlace, takePlace } from "./keptPlace";
 
 export interface SourceEditorProps {
   /** The tab shown: each tab keeps its own history while the program runs. */
@@ -80,9 +81,19 @@ export function SourceEditor({ tabId, markdown, onChange }: SourceEditorProps) {
     kept.current.history.reset();
   }
 
+  // The user's place in each tab: put back when the tab is shown here, kept when it goes (to
+  // another tab or the other view) while the area still shows it.
+  useLayoutEffect(() => {
+    const area = ref.current;
+    if (!area || tabId === undefined) return;
+    const place = takePlace(tabId);
+    if (place) restoreSourcePlace(area, place);
+    return () => keepPlace(tabId, sourcePlace(area));
+  }, [tabId]);
+
   useEffect(() => {
     // Only when first shown: the shell keeps this element when it hands over another tab's text.
-    ref.current?.focus();
+    ref.current?.focus({ preventScroll: true });
   }, []);
   useEffect(() => (ref.current ? blinkTextCaret(ref.current) : undefined), []);
 
