@@ -2,13 +2,13 @@
 // the text; this view takes it at creation and writes its whole serialisation back after every
 // document change.
 import "@milkdown/crepe/theme/common/style.css";
-import { useEffect, useLayoutEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import type { Crepe } from "@milkdown/crepe";
 import { editorViewCtx } from "@milkdown/kit/core";
 import type { Transaction } from "@milkdown/kit/prose/state";
 import type { EditorView } from "@milkdown/kit/prose/view";
 import { newlineOf } from "./blankLines";
-import { splitFrontMatter } from "./frontMatter";
+import { FrontMatterNote, frontMatterKeys, splitShown } from "./frontMatterNote";
 import { createKit } from "./kit";
 import { keepHistory, restoreHistory } from "./keptHistory";
 import { keepPlace, restoreRichPlace, richPlace, scrollToPlace, takePlace, type Place } from "./keptPlace";
@@ -25,6 +25,8 @@ export interface RichEditorProps {
   onChange: (markdown: string) => void;
   onReady?: (markdown: string) => void;
   onError?: (message: string) => void;
+  /** Shows the tab in the source view, where its front matter is edited. */
+  onShowSource?: () => void;
 }
 
 const START_FAILURE = "The editor could not start.";
@@ -77,7 +79,7 @@ export function RichEditor(props: RichEditorProps) {
     const newline = newlineOf(start);
     // The kit's parser drops a byte-order mark; it is the file's, so every write-back keeps it.
     const mark = start.startsWith("\uFEFF") ? "\uFEFF" : "";
-    const { head, body } = splitFrontMatter(start.slice(mark.length));
+    const { head, body } = splitShown(start.slice(mark.length));
     const written = () => {
       const text = writtenText(crepe, newline);
       return text === null ? null : mark + head + text;
@@ -194,9 +196,14 @@ export function RichEditor(props: RichEditorProps) {
     };
   }, [tabId, theme]);
 
+  // Only the front matter's few lines are read: the rest of the text is not passed over.
+  const head = useMemo(() => splitShown(props.initialMarkdown.replace(/^\uFEFF/, "")).head, [props.initialMarkdown]);
+  const keys = useMemo(() => (head === "" ? null : frontMatterKeys(head)), [head]);
+
   return (
     <div className="editor-frame" data-testid="rich-editor">
       {error !== null && <p className="editor-error">{error}</p>}
+      {keys !== null && <FrontMatterNote keys={keys} onShowSource={props.onShowSource} />}
       <div ref={rootRef} className="editor-column editor-root" />
     </div>
   );
