@@ -8,24 +8,13 @@ import { join } from "node:path";
 import { clickMidDocument, launchWithCleanTab, type DesktopApp } from "../support/desktop";
 
 const scratch = mkdtempSync(join(tmpdir(), "lumora-place-"));
-const DOCUMENT =
+const harbours = (count: number) =>
   "# Harbours\n\n" +
-  Array.from({ length: 90 }, (_, i) => `Paragraph ${i + 1} tells of harbour number ${i + 1} and of the boats moored there.`).join("\n\n") +
+  Array.from({ length: count }, (_, i) => `Paragraph ${i + 1} tells of harbour number ${i + 1} and of the boats moored there.`).join("\n\n") +
   "\n";
 let app: DesktopApp;
 
-beforeAll(async () => {
-  const path = join(scratch, "harbours.md");
-  writeFileSync(path, DOCUMENT);
-  app = await launchWithCleanTab(join(scratch, "data"), path, DOCUMENT);
-  await app.waitForShown();
-  await app.waitFor(`return document.querySelectorAll(".ProseMirror > p").length >= 90`, 60_000);
-}, 120_000);
-
-afterAll(async () => {
-  await app?.dispose();
-  rmSync(scratch, { recursive: true, force: true });
-});
+afterAll(() => rmSync(scratch, { recursive: true, force: true }));
 
 interface Place {
   ratio: number;
@@ -69,7 +58,24 @@ async function settledPlace(read: () => Promise<Place | null>, until: (place: Pl
   return place;
 }
 
-describe("the user's place", () => {
+// A short document is built whole at once; a long one arrives in pieces after its first screen
+// and has only the blocks near the view built.
+describe.each([
+  ["a short document", 90],
+  ["a long document", 400],
+])("the user's place in %s", (_, count) => {
+  beforeAll(async () => {
+    const path = join(scratch, `harbours-${count}.md`);
+    writeFileSync(path, harbours(count));
+    app = await launchWithCleanTab(join(scratch, `data-${count}`), path, harbours(count));
+    await app.waitForShown();
+    await app.waitFor(`return document.querySelectorAll(".ProseMirror > p").length >= 40`, 60_000);
+  }, 120_000);
+
+  afterAll(async () => {
+    await app?.dispose();
+  });
+
   let before: Place;
 
   it("stays where it was across a theme switch: scroll position, caret and selection", async () => {
@@ -80,7 +86,7 @@ describe("the user's place", () => {
 
     await app.key("ctrl+shift+d");
     await app.waitFor(`return document.documentElement.dataset.theme === "dark"`);
-    const after = await settledPlace(formattedPlace, (p) => p.selected === before.selected);
+    const after = await settledPlace(formattedPlace, (p) => p.selected === before.selected && Math.abs(p.ratio - before.ratio) < 0.01);
     expect(after?.selected).toBe(before.selected);
     expect(after?.paragraph).toBe(before.paragraph);
     expect(Math.abs(after!.ratio - before.ratio)).toBeLessThan(0.01);

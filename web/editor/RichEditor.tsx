@@ -11,7 +11,7 @@ import { newlineOf } from "./blankLines";
 import { FrontMatterNote, frontMatterKeys, splitShown } from "./frontMatterNote";
 import { createKit } from "./kit";
 import { keepHistory, restoreHistory } from "./keptHistory";
-import { keepPlace, restoreRichPlace, richPlace, scrollToPlace, takePlace, type Place } from "./keptPlace";
+import { keepPlace, restoreRichPlace, richPlace, scrollRichToPlace, takePlace, type Place } from "./keptPlace";
 import { loadCodeBlockEditor } from "./codeBlocks";
 import { mayHoldCodeBlock } from "./codeBlockText";
 import { DocumentLoader, FIRST_PIECE_SIZE, useLargeDocuments, planLoading, readPendingInput, withRest, writtenText, type LoadPlan } from "./large";
@@ -44,10 +44,10 @@ function typingElsewhere(root: HTMLElement): boolean {
 
 /** Puts the user back at `place`; scrolls again a frame later, should the page have grown meanwhile. */
 function restorePlace(view: EditorView, stage: HTMLElement, place: Place): void {
-  const exact = restoreRichPlace(view, stage, place);
+  restoreRichPlace(view, stage, place);
   const set = stage.scrollTop;
   requestAnimationFrame(() => {
-    if (stage.scrollTop === set && !view.isDestroyed) scrollToPlace(stage, place, exact);
+    if (stage.scrollTop === set && !view.isDestroyed) scrollRichToPlace(view, stage, place);
   });
 }
 
@@ -148,19 +148,28 @@ export function RichEditor(props: RichEditorProps) {
           const first = written();
           if (first !== null) (changed ? latest.current.onChange : ready)(first);
         };
+        const stage = root.closest<HTMLElement>(".stage");
+        // The history and the place of this tab's last editor, once the whole document is in;
+        // a place only while the user has not moved since the editor showed.
+        let untouched: { top: number; head: number } | null = null;
+        const resume = () => {
+          if (!view) return;
+          restoreHistory(tabId, view);
+          const moved = untouched && (stage?.scrollTop !== untouched.top || view.state.selection.head !== untouched.head);
+          if (place && stage && !moved) restorePlace(view, stage, place);
+        };
         loader = new DocumentLoader(crepe, plan, () => {
-          if (alive) whole();
+          if (!alive) return;
+          whole();
+          resume();
         });
         const complete = !loader.loading;
-        if (complete) {
-          whole();
-          if (view) restoreHistory(tabId, view);
-        }
+        if (complete) whole();
         // A text field the user went on to while the editor started (a new file's name, say)
         // keeps the focus: keys meant for it must not land in the document.
         if (!typingElsewhere(root)) root.querySelector<HTMLElement>(".ProseMirror")?.focus({ preventScroll: true });
-        const stage = root.closest<HTMLElement>(".stage");
-        if (complete && place && view && stage) restorePlace(view, stage, place);
+        if (complete) resume();
+        else if (view && stage) untouched = { top: stage.scrollTop, head: view.state.selection.head };
       })
       .catch((failure: unknown) => {
         if (!alive) return;

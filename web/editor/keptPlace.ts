@@ -16,6 +16,8 @@ export interface Place {
   anchor: number;
   head: number;
   caret: CaretContext;
+  /** How far below the top of the view the caret was, when it was in view: kept there again. */
+  caretTop?: number;
 }
 
 const places = tabMemory<Place>();
@@ -91,11 +93,43 @@ export function richPlace(view: EditorView, scroller: HTMLElement, scrollTop = s
   const caret = $head.parent.isTextblock
     ? shownCaretContext($head.parent.textContent, doc.textBetween($head.start(), selection.head).length, share)
     : { before: "", after: "", share };
-  return { view: "rich", scrollTop, ratio, size, anchor: selection.anchor, head: selection.head, caret };
+  const place: Place = { view: "rich", scrollTop, ratio, size, anchor: selection.anchor, head: selection.head, caret };
+  const top = caretTopIn(view, scroller);
+  if (top !== null) place.caretTop = top;
+  return place;
 }
 
-/** Puts the caret and selection back, and the scroll position; answers whether exactly. */
-export function restoreRichPlace(view: EditorView, scroller: HTMLElement, place: Place): boolean {
+/** The caret's distance from the top of the scroller, or null when it is out of view. */
+function caretTopIn(view: EditorView, scroller: HTMLElement): number | null {
+  try {
+    const caret = view.coordsAtPos(view.state.selection.head);
+    const box = scroller.getBoundingClientRect();
+    return caret.top >= box.top && caret.bottom <= box.bottom ? caret.top - box.top : null;
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * Scrolls the formatted view to the place: the caret as far below the top as it was when it was
+ * in view (blocks far from the caret may be drawn at estimated heights, so pixels and shares of
+ * the height are not to be trusted), else the same scroll position or the same share.
+ */
+export function scrollRichToPlace(view: EditorView, scroller: HTMLElement, place: Place): void {
+  if (place.caretTop !== undefined) {
+    try {
+      const top = view.coordsAtPos(view.state.selection.head).top - scroller.getBoundingClientRect().top;
+      scroller.scrollTop += top - place.caretTop;
+      return;
+    } catch {
+      // no caret to line up with: the scroll position instead
+    }
+  }
+  scrollToPlace(scroller, place, place.view === "rich" && place.size === view.state.doc.content.size);
+}
+
+/** Puts the caret and selection back, and the scroll position. */
+export function restoreRichPlace(view: EditorView, scroller: HTMLElement, place: Place): void {
   const { doc } = view.state;
   const size = doc.content.size;
   const same = place.view === "rich" && place.size === size;
@@ -113,8 +147,7 @@ export function restoreRichPlace(view: EditorView, scroller: HTMLElement, place:
     selection = Selection.near(doc.resolve(Math.min(size, Math.round(place.caret.share * size))));
   }
   view.dispatch(view.state.tr.setSelection(selection).setMeta("addToHistory", false));
-  scrollToPlace(scroller, place, same);
-  return same;
+  scrollRichToPlace(view, scroller, place);
 }
 
 export function sourcePlace(area: HTMLTextAreaElement): Place {
