@@ -16,7 +16,7 @@ export interface TabStripProps {
 }
 
 /** Scrolls the strip the least that shows the whole active tab (and the new-document button after the last). */
-export function revealActiveTab(strip: HTMLElement): void {
+function revealActiveTab(strip: HTMLElement): void {
   const active = strip.querySelector<HTMLElement>("[role=tab][aria-selected=true]");
   if (!active) return;
   const last = active.nextElementSibling?.getAttribute("role") !== "tab";
