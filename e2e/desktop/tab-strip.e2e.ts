@@ -65,4 +65,19 @@ describe("a tab strip with more tabs than fit", () => {
     await app.waitFor(`return document.querySelectorAll("[role=tab]").length === 15`);
     expect(await settleOn((count) => count - 1)).toMatchObject({ index: 14, inView: true });
   });
+
+  it("shows a thin scroll bar of its own below the titles, not over them", async () => {
+    const bar = await app.evaluate<{ bar: number; covered: string[] }>(`
+      const strip = document.querySelector("[data-testid=tabstrip]");
+      const box = strip.getBoundingClientRect();
+      // Room the bar takes from the strip; an overlay bar takes none and is drawn over the tabs.
+      const bar = strip.offsetHeight - strip.clientHeight;
+      const covered = [...strip.querySelectorAll(".tab-title")]
+        .filter((title) => title.getBoundingClientRect().bottom > box.top + strip.clientTop + strip.clientHeight + 0.5)
+        .map((title) => title.textContent);
+      return { bar, covered };`);
+    expect(bar.covered).toEqual([]);
+    expect(bar.bar).toBeGreaterThan(0);
+    expect(bar.bar).toBeLessThanOrEqual(6);
+  });
 });

@@ -47,7 +47,7 @@ export function TabStrip({ tabs, onActivate, onClose, onNew }: TabStripProps) {
     return () => observer.disconnect();
   }, []);
 
-  // The strip shows no scroll bar (one would be drawn over the titles): a wheel scrolls it sideways.
+  // A wheel over the strip scrolls it sideways: its bar is thin and tabs have no vertical room to scroll.
   useEffect(() => {
     const element = strip.current;
     if (!element) return;
