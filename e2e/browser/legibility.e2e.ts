@@ -1,6 +1,6 @@
 // What a reader needs to read the page, measured in real Chromium on the built page: the contrast
-// of every code and math token against the background it is drawn on, in both themes, and a text
-// column that narrow windows leave room for.
+// of every code and math token, and of the label under a math block's drawing, against the
+// background it is drawn on, in both themes, and a text column that narrow windows leave room for.
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { startBrowser, type BrowserHarness } from "../support/browser";
@@ -57,6 +57,12 @@ function measure(page: Page, selector: string): Promise<Measured[]> {
   return page.evaluate((selector) => {
     type Rgba = [number, number, number, number];
     const parse = (css: string): Rgba => {
+      // A mixed colour (color-mix) is given in the colour() form, its channels from 0 to 1.
+      const srgb = css.match(/color\(srgb ([^)]+)\)/);
+      if (srgb) {
+        const [r, g, b, a = "1"] = srgb[1].split(/[ /]+/).filter(Boolean);
+        return [Number(r) * 255, Number(g) * 255, Number(b) * 255, Number(a)];
+      }
       const m = css.match(/rgba?\(([^)]+)\)/);
       if (!m) return [0, 0, 0, 0];
       const [r, g, b, a = "1"] = m[1].split(/[ ,/]+/).filter(Boolean);
@@ -137,16 +143,20 @@ async function measureTokens(theme: "light" | "dark"): Promise<Measured[]> {
     );
     tokens.push(...(await measure(page, `.milkdown-code-block:nth-child(${i + 1} of .milkdown-code-block) .cm-editor`)));
   }
+  // The math block's drawing comes with a label above it once the math renderer is in.
+  await page.locator(".ProseMirror .preview-label").first().waitFor();
+  tokens.push(...(await measure(page, ".ProseMirror .preview-label")));
   return tokens;
 }
 
 describe("legibility", () => {
-  it.each(["light", "dark"] as const)("every code and math token reaches 4.5:1 against its background, %s theme", async (theme) => {
+  it.each(["light", "dark"] as const)("every code and math token, and the math block's label, reaches 4.5:1 against its background, %s theme", async (theme) => {
     const tokens = await measureTokens(theme);
     // The fixture reached every kind of token it was written for.
     const kinds = new Set(tokens.map((t) => t.colour));
     expect(kinds.size).toBeGreaterThanOrEqual(8);
     expect(tokens.some((t) => t.where.includes("cm-gutterElement"))).toBe(true);
+    expect(tokens.some((t) => t.where.includes("preview-label"))).toBe(true);
     // One line per colour and background that falls short, with an example.
     const faint = new Map<string, string>();
     for (const t of tokens.filter((t) => t.ratio < 4.5)) {

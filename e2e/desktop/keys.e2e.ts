@@ -1,5 +1,5 @@
 // Keys a Linux desktop user expects in the real window: Ctrl+Tab and Ctrl+Shift+Tab walk the
-// tabs, and the source view's undo and redo take back what was typed.
+// tabs, and undo and redo take back what was typed, also after a visit to another tab.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { launchDesktop, type DesktopApp } from "../support/desktop";
 
@@ -69,5 +69,41 @@ describe("the window's keys", () => {
     await app.waitFor(`return document.querySelector("[role=tab][aria-selected=true]").textContent.includes("Plan undoable")`);
     await app.key("ctrl+y");
     expect(await waitForSource("oops")).toBe("oops");
+  });
+
+  it("keeps each tab's undo history across visits to other tabs, in both views", async () => {
+    const formattedText = () => app.evaluate<string>(`return document.querySelector(".ProseMirror")?.textContent ?? null`);
+    const away = async () => {
+      const here = await activeTab();
+      await app.key("ctrl+Tab");
+      await app.waitFor(`return [...document.querySelectorAll("[role=tab]")].findIndex((t) => t.getAttribute("aria-selected") === "true") !== ${here}`);
+      await app.key("ctrl+shift+Tab");
+      expect(await waitForActive(here)).toBe(here);
+    };
+
+    await app.key("ctrl+n");
+    await app.waitFor(`return document.activeElement?.classList.contains("ProseMirror")`);
+    await app.type("alpha beta");
+    expect(await settle(formattedText, "alpha beta")).toBe("alpha beta");
+    await away();
+    await app.waitFor(`return document.activeElement?.classList.contains("ProseMirror")`);
+    await app.key("ctrl+z");
+    expect(await settle(formattedText, "")).toBe("");
+    await app.key("ctrl+shift+z");
+    expect(await settle(formattedText, "alpha beta")).toBe("alpha beta");
+
+    await app.key("ctrl+n");
+    await app.key("ctrl+slash");
+    await app.waitFor(`return document.activeElement?.dataset.testid === "source-editor"`);
+    await app.type("one two three");
+    expect(await waitForSource("one two three")).toBe("one two three");
+    await away();
+    await app.waitFor(`return document.activeElement?.dataset.testid === "source-editor"`);
+    await app.key("ctrl+z");
+    expect(await waitForSource("one two")).toBe("one two");
+    await app.key("ctrl+z");
+    expect(await waitForSource("one")).toBe("one");
+    await app.key("ctrl+y");
+    expect(await waitForSource("one two")).toBe("one two");
   });
 });

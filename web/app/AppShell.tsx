@@ -17,6 +17,8 @@ import { ConfirmDialog } from "./chrome/ConfirmDialog";
 import { DropVeil } from "./chrome/DropVeil";
 import { SourceEditor } from "../editor/SourceEditor";
 import { RichEditor } from "../editor/RichEditor";
+import { forgetClosedTabs } from "../editor/tabMemory";
+import { shownInFormattedView } from "../editor/frontMatterNote";
 import { PrintDialog } from "../print/PrintDialog";
 import { usePrintShortcut } from "../print/usePrintShortcut";
 import { applyPrintPageCss } from "../print/pageStyle";
@@ -121,7 +123,16 @@ export function AppShell() {
     // A finished check of dirtiness changes what looksDirty answers for the same tabs.
     [state.tabs, state.activeId, editor.dirtyChecks],
   );
-  const words = useWordCount(active?.markdown ?? null);
+  // The count is of the words shown: the formatted view does not show the front matter.
+  const countedText = useMemo(
+    () => (active === null ? null : active.mode === "rich" ? shownInFormattedView(active.markdown) : active.markdown),
+    [active?.markdown, active?.mode],
+  );
+  const words = useWordCount(countedText);
+
+  // What the editors remember of a tab (undo, place) goes when the tab closes.
+  const openIds = state.tabs.map((tab) => tab.id).join("\n");
+  useEffect(() => forgetClosedTabs(openIds.split("\n")), [openIds]);
 
   const activeId = active?.id;
   const updateMarkdown = editor.updateMarkdown;
@@ -181,6 +192,7 @@ export function AppShell() {
                 onChange={onChange}
                 onReady={onReady}
                 onError={editor.notify}
+                onShowSource={editor.toggleMode}
               />
             )}
           </EditorErrorBoundary>

@@ -2,13 +2,16 @@
 // the text; this view takes it at creation and writes its whole serialisation back after every
 // document change.
 import "@milkdown/crepe/theme/common/style.css";
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import type { Crepe } from "@milkdown/crepe";
 import { editorViewCtx } from "@milkdown/kit/core";
 import type { Transaction } from "@milkdown/kit/prose/state";
+import type { EditorView } from "@milkdown/kit/prose/view";
 import { newlineOf } from "./blankLines";
-import { splitFrontMatter } from "./frontMatter";
+import { FrontMatterNote, frontMatterKeys, splitShown } from "./frontMatterNote";
 import { createKit } from "./kit";
+import { keepHistory, restoreHistory } from "./keptHistory";
+import { keepPlace, restoreRichPlace, richPlace, scrollRichToPlace, takePlace, type Place } from "./keptPlace";
 import { loadCodeBlockEditor } from "./codeBlocks";
 import { mayHoldCodeBlock } from "./codeBlockText";
 import { keepSpellChecked, richSweepTarget } from "./spellSweep";
@@ -23,6 +26,8 @@ export interface RichEditorProps {
   onChange: (markdown: string) => void;
   onReady?: (markdown: string) => void;
   onError?: (message: string) => void;
+  /** Shows the tab in the source view, where its front matter is edited. */
+  onShowSource?: () => void;
 }
 
 const START_FAILURE = "The editor could not start.";
@@ -38,6 +43,15 @@ function typingElsewhere(root: HTMLElement): boolean {
   );
 }
 
+/** Puts the user back at `place`; scrolls again a frame later, should the page have grown meanwhile. */
+function restorePlace(view: EditorView, stage: HTMLElement, place: Place): void {
+  restoreRichPlace(view, stage, place);
+  const set = stage.scrollTop;
+  requestAnimationFrame(() => {
+    if (stage.scrollTop === set && !view.isDestroyed) scrollRichToPlace(view, stage, place);
+  });
+}
+
 export function RichEditor(props: RichEditorProps) {
   const { tabId, theme } = props;
   const rootRef = useRef<HTMLDivElement>(null);
@@ -45,16 +59,28 @@ export function RichEditor(props: RichEditorProps) {
   latest.current = props;
   const pending = useRef<string | null>(null);
   const [error, setError] = useState<string | null>(null);
+  const shownView = useRef<EditorView | null>(null);
+
+  // The user's place, kept while the editor is still on screen (before the view or the tab
+  // that replaces it is drawn), for the next editor of this tab.
+  useLayoutEffect(() => {
+    const stage = rootRef.current?.closest<HTMLElement>(".stage");
+    return () => {
+      const view = shownView.current;
+      if (view && stage) keepPlace(tabId, richPlace(view, stage));
+    };
+  }, [tabId, theme]);
 
   useEffect(() => {
     const root = rootRef.current;
     if (!root) return;
     const start = pending.current ?? latest.current.initialMarkdown;
+    const place = takePlace(tabId);
     pending.current = null;
     const newline = newlineOf(start);
     // The kit's parser drops a byte-order mark; it is the file's, so every write-back keeps it.
     const mark = start.startsWith("\uFEFF") ? "\uFEFF" : "";
-    const { head, body } = splitFrontMatter(start.slice(mark.length));
+    const { head, body } = splitShown(start.slice(mark.length));
     const written = () => {
       const text = writtenText(crepe, newline);
       return text === null ? null : mark + head + text;
@@ -63,6 +89,7 @@ export function RichEditor(props: RichEditorProps) {
     let destroyed = false;
     let changed = false;
     let crepe: Crepe;
+    let view: EditorView | null = null;
     // A long document arrives in pieces after the first screen; until the last one is in, an
     // edit writes back the editor's text followed by the rest not yet read, as the file has it.
     let loader: DocumentLoader | null = null;
@@ -107,9 +134,11 @@ export function RichEditor(props: RichEditorProps) {
           return;
         }
         crepe.editor.action((ctx) => {
-          const view = ctx.get(editorViewCtx);
-          const dispatch = view.dispatch.bind(view);
-          view.dispatch = (tr: Transaction) => {
+          const shown = ctx.get(editorViewCtx);
+          view = shown;
+          shownView.current = shown;
+          const dispatch = shown.dispatch.bind(shown);
+          shown.dispatch = (tr: Transaction) => {
             dispatch(tr);
             if (!alive || !tr.docChanged || tr.getMeta("addToHistory") === false) return;
             changed = true;
@@ -121,13 +150,28 @@ export function RichEditor(props: RichEditorProps) {
           const first = written();
           if (first !== null) (changed ? latest.current.onChange : ready)(first);
         };
+        const stage = root.closest<HTMLElement>(".stage");
+        // The history and the place of this tab's last editor, once the whole document is in;
+        // a place only while the user has not moved since the editor showed.
+        let untouched: { top: number; head: number } | null = null;
+        const resume = () => {
+          if (!view) return;
+          restoreHistory(tabId, view);
+          const moved = untouched && (stage?.scrollTop !== untouched.top || view.state.selection.head !== untouched.head);
+          if (place && stage && !moved) restorePlace(view, stage, place);
+        };
         loader = new DocumentLoader(crepe, plan, () => {
-          if (alive) whole();
+          if (!alive) return;
+          whole();
+          resume();
         });
-        if (!loader.loading) whole();
+        const complete = !loader.loading;
+        if (complete) whole();
         // A text field the user went on to while the editor started (a new file's name, say)
         // keeps the focus: keys meant for it must not land in the document.
-        if (!typingElsewhere(root)) root.querySelector<HTMLElement>(".ProseMirror")?.focus();
+        if (!typingElsewhere(root)) root.querySelector<HTMLElement>(".ProseMirror")?.focus({ preventScroll: true });
+        if (complete) resume();
+        else if (view && stage) untouched = { top: stage.scrollTop, head: view.state.selection.head };
         spelling = keepSpellChecked(richSweepTarget(root), root);
       })
       .catch((failure: unknown) => {
@@ -139,6 +183,7 @@ export function RichEditor(props: RichEditorProps) {
 
     return () => {
       spelling?.stop();
+      shownView.current = null;
       // Typing not yet read by the editor counts as a change (its write-back runs while alive).
       if (loader) readPendingInput(crepe);
       alive = false;
@@ -148,6 +193,8 @@ export function RichEditor(props: RichEditorProps) {
       // Changed and still arriving: the unread rest follows the editor's text as the file has it.
       const rest = loader?.stopWithRest() ?? null;
       const text = partial ? null : wholeText(rest);
+      // The tab's next editor (another visit, another theme) goes on with this one's undo history.
+      if (view && text !== null && rest === null) keepHistory(tabId, view, text.length);
       if (text !== null) {
         pending.current = text;
         if (changed) latest.current.onChange(text);
@@ -162,9 +209,14 @@ export function RichEditor(props: RichEditorProps) {
     };
   }, [tabId, theme]);
 
+  // Only the front matter's few lines are read: the rest of the text is not passed over.
+  const head = useMemo(() => splitShown(props.initialMarkdown.replace(/^\uFEFF/, "")).head, [props.initialMarkdown]);
+  const keys = useMemo(() => (head === "" ? null : frontMatterKeys(head)), [head]);
+
   return (
     <div className="editor-frame" data-testid="rich-editor">
       {error !== null && <p className="editor-error">{error}</p>}
+      {keys !== null && <FrontMatterNote keys={keys} onShowSource={props.onShowSource} />}
       <div ref={rootRef} className="editor-column editor-root" />
     </div>
   );

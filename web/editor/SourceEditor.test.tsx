@@ -44,6 +44,31 @@ it("undoes with Ctrl+Z within a tab, never into the text of the tab shown before
   expect(area.value).toBe("first");
 });
 
+it("gives a tab its history back when it is shown again, unless its text changed meanwhile", () => {
+  const onChange = vi.fn();
+  const view = render(<SourceEditor tabId="kept" markdown="one" onChange={onChange} />);
+  const area = screen.getByTestId("source-editor") as HTMLTextAreaElement;
+  area.setSelectionRange(3, 3);
+  fireEvent.change(area, { target: { value: "one two" } });
+  view.rerender(<SourceEditor tabId="kept" markdown="one two" onChange={onChange} />);
+  view.rerender(<SourceEditor tabId="other" markdown="else" onChange={onChange} />);
+  // Another view of the same tab (the editor made anew) finds the same history.
+  view.unmount();
+  const again = render(<SourceEditor tabId="kept" markdown="one two" onChange={onChange} />);
+  const shown = screen.getByTestId("source-editor") as HTMLTextAreaElement;
+  fireEvent.keyDown(shown, { key: "z", ctrlKey: true });
+  expect(onChange).toHaveBeenLastCalledWith("one");
+
+  // Changed elsewhere (the formatted view rewrote it): old steps would land in the wrong places.
+  again.rerender(<SourceEditor tabId="other" markdown="else" onChange={onChange} />);
+  onChange.mockClear();
+  again.rerender(<SourceEditor tabId="kept" markdown="One, rewritten" onChange={onChange} />);
+  fireEvent.keyDown(shown, { key: "z", ctrlKey: true });
+  fireEvent.keyDown(shown, { key: "y", ctrlKey: true });
+  expect(onChange).not.toHaveBeenCalled();
+  expect(shown.value).toBe("One, rewritten");
+});
+
 it("edits a CR LF text with a byte-order mark without touching either", () => {
   const onChange = vi.fn();
   const text = "\uFEFF# Title\r\n\r\nline\r\n";

@@ -4,9 +4,11 @@ import { blinkTextCaret } from "./caretBlink";
 import { SourceHistory, type Edit, type Selection } from "./sourceHistory";
 import { keepSpellChecked, sourceSweepTarget } from "./spellSweep";
 import { areaText, editedDocument } from "./sourceText";
+import { tabMemory } from "./tabMemory";
+import { keepPlace, restoreSourcePlace, sourcePlace, takePlace } from "./keptPlace";
 
 export interface SourceEditorProps {
-  /** The tab shown: its own history starts when another tab's text is handed over. */
+  /** The tab shown: each tab keeps its own history while the program runs. */
   tabId?: string;
   markdown: string;
   onChange: (markdown: string) => void;
@@ -24,11 +26,27 @@ function historyKey(event: KeyboardEvent): HistoryMove | null {
 
 const selectionOf = (area: HTMLTextAreaElement): Selection => ({ start: area.selectionStart, end: area.selectionEnd });
 
+/** A tab's history and the text its steps lead to. */
+interface KeptHistory {
+  history: SourceHistory;
+  text: string;
+}
+
+const keptHistories = tabMemory<KeptHistory>();
+
+/** The tab's kept history when it leads to `text`, else a fresh one (kept from now on). */
+function historyFor(tabId: string | undefined, text: string): KeptHistory {
+  const kept = tabId === undefined ? undefined : keptHistories.get(tabId);
+  if (kept && kept.text === text) return kept;
+  const fresh = { history: new SourceHistory(), text };
+  if (tabId !== undefined) keptHistories.set(tabId, fresh);
+  return fresh;
+}
+
 // The Markdown view: the document's text as stored, no conversion either way; its line ends and
 // byte-order mark stay as the file has them. The history keeps the text area's own text.
 export function SourceEditor({ tabId, markdown, onChange }: SourceEditorProps) {
   const ref = useRef<HTMLTextAreaElement>(null);
-  const history = useRef(new SourceHistory());
   // The document an edit here produced shows as the area's own value: no pass over a long text.
   const produced = useRef<{ document: string; shown: string } | null>(null);
   const shown = useMemo(
@@ -37,8 +55,9 @@ export function SourceEditor({ tabId, markdown, onChange }: SourceEditorProps) {
   );
   const stored = useRef(markdown);
   stored.current = markdown;
-  // The text the history's steps lead to; any other text arrived from outside.
-  const known = useRef(shown);
+  // The tab's history, with the text its steps lead to; any other text arrived from outside.
+  const kept = useRef<KeptHistory | null>(null);
+  kept.current ??= historyFor(tabId, shown);
   const shownTab = useRef(tabId);
   const pending = useRef<{ selection: Selection; inputType: string } | null>(null);
   const change = useRef(onChange);
@@ -56,15 +75,27 @@ export function SourceEditor({ tabId, markdown, onChange }: SourceEditorProps) {
     spelling.current?.replaced();
   }, [shown]);
 
-  if (shown !== known.current || tabId !== shownTab.current) {
-    known.current = shown;
+  if (tabId !== shownTab.current) {
     shownTab.current = tabId;
-    history.current.reset();
+    kept.current = historyFor(tabId, shown);
+  } else if (shown !== kept.current.text) {
+    kept.current.text = shown;
+    kept.current.history.reset();
   }
+
+  // The user's place in each tab: put back when the tab is shown here, kept when it goes (to
+  // another tab or the other view) while the area still shows it.
+  useLayoutEffect(() => {
+    const area = ref.current;
+    if (!area || tabId === undefined) return;
+    const place = takePlace(tabId);
+    if (place) restoreSourcePlace(area, place);
+    return () => keepPlace(tabId, sourcePlace(area));
+  }, [tabId]);
 
   useEffect(() => {
     // Only when first shown: the shell keeps this element when it hands over another tab's text.
-    ref.current?.focus();
+    ref.current?.focus({ preventScroll: true });
   }, []);
   useEffect(() => (ref.current ? blinkTextCaret(ref.current) : undefined), []);
   // A new text in the area has no spelling marks yet.
@@ -89,13 +120,13 @@ export function SourceEditor({ tabId, markdown, onChange }: SourceEditorProps) {
       area.value = edit.text;
       inArea.current = edit.text;
       area.setSelectionRange(edit.selection.start, edit.selection.end);
-      const document = editedDocument(stored.current, known.current, edit.text);
+      const document = editedDocument(stored.current, kept.current!.text, edit.text);
       produced.current = { document, shown: edit.text };
-      known.current = edit.text;
+      kept.current!.text = edit.text;
       change.current(document);
     };
     const move = (which: HistoryMove) =>
-      apply(which === "undo" ? history.current.undo(area.value) : history.current.redo(area.value));
+      apply(which === "undo" ? kept.current!.history.undo(area.value) : kept.current!.history.redo(area.value));
     const onBeforeInput = (event: InputEvent) => {
       // The engine's own history (a context menu's Undo) would not know the steps kept here.
       if (event.inputType === "historyUndo" || event.inputType === "historyRedo") {
@@ -111,10 +142,10 @@ export function SourceEditor({ tabId, markdown, onChange }: SourceEditorProps) {
         event.preventDefault();
         move(which);
       } else if (event.key.startsWith("Arrow") || event.key === "Home" || event.key === "End" || event.key.startsWith("Page")) {
-        history.current.seal();
+        kept.current!.history.seal();
       }
     };
-    const onPointerDown = () => history.current.seal();
+    const onPointerDown = () => kept.current!.history.seal();
     area.addEventListener("beforeinput", onBeforeInput);
     area.addEventListener("keydown", onKeyDown);
     area.addEventListener("pointerdown", onPointerDown);
@@ -143,9 +174,9 @@ export function SourceEditor({ tabId, markdown, onChange }: SourceEditorProps) {
           const after = selectionOf(area);
           const before = pending.current ?? { selection: after, inputType: "" };
           pending.current = null;
-          history.current.record(known.current, value, before.selection, after, before.inputType);
-          const document = editedDocument(stored.current, known.current, value);
-          known.current = value;
+          kept.current!.history.record(kept.current!.text, value, before.selection, after, before.inputType);
+          const document = editedDocument(stored.current, kept.current!.text, value);
+          kept.current!.text = value;
           produced.current = { document, shown: value };
           change.current(document);
         }}

@@ -1,4 +1,4 @@
-import type { KeyboardEvent, MouseEvent } from "react";
+import { useEffect, useLayoutEffect, useRef, type KeyboardEvent, type MouseEvent } from "react";
 import { FilePlus, X } from "lucide-react";
 
 export interface TabItem {
@@ -15,7 +15,53 @@ export interface TabStripProps {
   onNew: () => void;
 }
 
+/** Scrolls the strip the least that shows the whole active tab (and the new-document button after the last). */
+function revealActiveTab(strip: HTMLElement): void {
+  const active = strip.querySelector<HTMLElement>("[role=tab][aria-selected=true]");
+  if (!active) return;
+  const last = active.nextElementSibling?.getAttribute("role") !== "tab";
+  const end = last ? (strip.lastElementChild as HTMLElement | null) ?? active : active;
+  const box = strip.getBoundingClientRect();
+  const from = active.getBoundingClientRect().left - box.left + strip.scrollLeft;
+  const to = end.getBoundingClientRect().right - box.left + strip.scrollLeft;
+  const view = strip.clientWidth;
+  // The strip's padding stays beside a tab scrolled to an edge.
+  const pad = parseFloat(getComputedStyle(strip).paddingLeft) || 0;
+  if (from - pad < strip.scrollLeft) strip.scrollLeft = Math.max(0, from - pad);
+  else if (to + pad > strip.scrollLeft + view) strip.scrollLeft = Math.min(from - pad, to + pad - view);
+}
+
 export function TabStrip({ tabs, onActivate, onClose, onNew }: TabStripProps) {
+  const strip = useRef<HTMLDivElement>(null);
+  const activeId = tabs.find((tab) => tab.active)?.id ?? null;
+
+  // The active tab is always in sight, however it became active, and after the window narrows.
+  useLayoutEffect(() => {
+    if (strip.current) revealActiveTab(strip.current);
+  }, [activeId, tabs.length]);
+  useEffect(() => {
+    const element = strip.current;
+    if (!element || typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(() => revealActiveTab(element));
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, []);
+
+  // A wheel over the strip scrolls it sideways: its bar is thin and tabs have no vertical room to scroll.
+  useEffect(() => {
+    const element = strip.current;
+    if (!element) return;
+    const onWheel = (event: WheelEvent) => {
+      if (event.deltaY === 0 || Math.abs(event.deltaX) > Math.abs(event.deltaY)) return;
+      if (element.scrollWidth <= element.clientWidth) return;
+      const unit = event.deltaMode === 1 ? 16 : event.deltaMode === 2 ? element.clientWidth : 1;
+      event.preventDefault();
+      element.scrollLeft += event.deltaY * unit;
+    };
+    element.addEventListener("wheel", onWheel, { passive: false });
+    return () => element.removeEventListener("wheel", onWheel);
+  }, []);
+
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
     if (event.key !== "ArrowRight" && event.key !== "ArrowLeft") return;
     const index = tabs.findIndex((tab) => tab.active);
@@ -26,7 +72,7 @@ export function TabStrip({ tabs, onActivate, onClose, onNew }: TabStripProps) {
   };
 
   return (
-    <div className="tabstrip" role="tablist" aria-label="Open documents" data-testid="tabstrip" onKeyDown={onKeyDown}>
+    <div ref={strip} className="tabstrip" role="tablist" aria-label="Open documents" data-testid="tabstrip" onKeyDown={onKeyDown}>
       {tabs.map((tab) => (
         <div
           key={tab.id}
