@@ -3,6 +3,8 @@
 // that one key removes. Both belong to the file: the area shows the text between them, and an edit
 // changes only the stretch it touched, so every line end outside it keeps its bytes.
 
+import { changedStretch } from "./sourceHistory";
+
 const BYTE_ORDER_MARK = "\uFEFF";
 
 /** What the text area shows for a document: no byte-order mark, LF line ends. */
@@ -16,24 +18,6 @@ function lineEndOf(body: string): string {
   if (body.includes("\r\n")) return "\r\n";
   if (body.includes("\n") || !body.includes("\r")) return "\n";
   return "\r";
-}
-
-/** Characters from the start that `a` and `b` share; compared in blocks, as documents run to megabytes. */
-function sharedStart(a: string, b: string, limit: number): number {
-  let n = 0;
-  for (let block = 4096; block >= 1; block >>= 4) {
-    while (n + block <= limit && a.slice(n, n + block) === b.slice(n, n + block)) n += block;
-  }
-  return n;
-}
-
-/** Characters from the end that `a` and `b` share, at most `limit`. */
-function sharedEnd(a: string, b: string, limit: number): number {
-  let n = 0;
-  for (let block = 4096; block >= 1; block >>= 4) {
-    while (n + block <= limit && a.slice(a.length - n - block, a.length - n) === b.slice(b.length - n - block, b.length - n)) n += block;
-  }
-  return n;
 }
 
 /** The offset in `body` of the area's offset `at`: each CR LF before it is one character there. */
@@ -56,9 +40,8 @@ export function editedDocument(document: string, shown: string, value: string): 
   const body = mark ? document.slice(1) : document;
   if (!body.includes("\r")) return mark + value;
 
-  const shortest = Math.min(shown.length, value.length);
-  const head = sharedStart(shown, value, shortest);
-  const tail = sharedEnd(shown, value, shortest - head);
+  const { at: head, removedEnd } = changedStretch(shown, value);
+  const tail = shown.length - removedEnd;
   const start = bodyOffset(body, head);
   const end = bodyOffset(body, shown.length - tail);
 
