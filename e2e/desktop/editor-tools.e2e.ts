@@ -5,9 +5,9 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchDesktop, launchWithCleanTab, seedStoredRecord, type DesktopApp } from "../support/desktop";
+import { launchDesktop, launchWithCleanTab, type DesktopApp } from "../support/desktop";
+import { seedSession } from "../support/session";
 
-const SESSION_KEY = "ondel.session.v1";
 const TEXT = "Harbour notes\n\nSee the [tide chart](https://example.com/tides) first.\n";
 
 describe("the formatted editor's tools right after the start", () => {
@@ -15,19 +15,7 @@ describe("the formatted editor's tools right after the start", () => {
   const dataHome = join(mkdtempSync(join(tmpdir(), "lumora-tools-")), "profile");
 
   beforeAll(async () => {
-    const first = await launchDesktop({ dataHome });
-    try {
-      await first.waitForShown();
-      await seedStoredRecord(first, SESSION_KEY, {
-        version: 1,
-        theme: "light",
-        activeIndex: 0,
-        tabs: [{ id: "notes", path: null, markdown: TEXT, savedMarkdown: "", mode: "rich" }],
-      });
-      await first.close();
-    } finally {
-      await first.dispose();
-    }
+    await seedSession(dataHome, [{ id: "notes", path: null, markdown: TEXT, savedMarkdown: "", mode: "rich" }]);
     app = await launchDesktop({ dataHome });
     await app.waitForShown();
   }, 120_000);

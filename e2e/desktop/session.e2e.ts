@@ -3,9 +3,9 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, afterEach, describe, expect, it } from "vitest";
-import { launchDesktop, launchWithCleanTab, seedStoredRecord, type DesktopApp } from "../support/desktop";
+import { launchDesktop, launchWithCleanTab, type DesktopApp } from "../support/desktop";
+import { SESSION_KEY, seedSession } from "../support/session";
 
-const SESSION_KEY = "ondel.session.v1";
 const scratch = mkdtempSync(join(tmpdir(), "lumora-session-"));
 const apps: DesktopApp[] = [];
 
@@ -95,18 +95,10 @@ describe("a long clean document beside an edited tab", () => {
     // view (the formatted view would take minutes over 3 MB); the file then grows on disk, so
     // the next start opens it at 3 MB.
     writeFileSync(long, "short\n");
-    const seeding = await start(dataHome);
-    const record = {
-      version: 1,
-      theme: "light",
-      activeIndex: 0,
-      tabs: [
-        { id: "edited", path: null, markdown: "", savedMarkdown: "", mode: "source" },
-        { id: "long", path: long, markdown: "short\n", savedMarkdown: "short\n", mode: "source" },
-      ],
-    };
-    await seedStoredRecord(seeding, SESSION_KEY, record);
-    expect(await seeding.close()).toBe(0);
+    await seedSession(dataHome, [
+      { id: "edited", path: null, markdown: "", savedMarkdown: "", mode: "source" },
+      { id: "long", path: long, markdown: "short\n", savedMarkdown: "short\n", mode: "source" },
+    ]);
     const paragraph = "A clean paragraph of a long document, kept on disk and not in the session.\n\n";
     writeFileSync(long, paragraph.repeat(Math.ceil(3_000_000 / paragraph.length)));
 
@@ -144,14 +136,7 @@ describe("an edited long file", () => {
     const long = join(scratch, "edited-long.md");
     // As above: a seeded session opens the file in the source view, grown to 3 MB on disk.
     writeFileSync(long, "short\n");
-    const seeding = await start(dataHome);
-    await seedStoredRecord(seeding, SESSION_KEY, {
-      version: 1,
-      theme: "light",
-      activeIndex: 0,
-      tabs: [{ id: "long", path: long, markdown: "short\n", savedMarkdown: "short\n", mode: "source" }],
-    });
-    expect(await seeding.close()).toBe(0);
+    await seedSession(dataHome, [{ id: "long", path: long, markdown: "short\n", savedMarkdown: "short\n", mode: "source" }]);
     const paragraph = "A paragraph of a long file that is edited and closed without saving.\n\n";
     const text = paragraph.repeat(Math.ceil(3_000_000 / paragraph.length));
     writeFileSync(long, text);
@@ -181,14 +166,7 @@ describe("an edited long file", () => {
 describe("a stored session the storage refuses to read at the start", () => {
   it("is not written over: the tabs typed meanwhile are not kept, and say so", async () => {
     const dataHome = join(scratch, "refused-read-profile");
-    const seeding = await start(dataHome);
-    await seedStoredRecord(seeding, SESSION_KEY, {
-      version: 1,
-      theme: "light",
-      activeIndex: 0,
-      tabs: [{ id: "kept", path: null, markdown: "an unsaved text to bring back", savedMarkdown: "", mode: "source" }],
-    });
-    expect(await seeding.close()).toBe(0);
+    await seedSession(dataHome, [{ id: "kept", path: null, markdown: "an unsaved text to bring back", savedMarkdown: "", mode: "source" }]);
 
     // The page's code is held back until the read of the session is made to fail, as a storage
     // that is not answering yet fails it.
@@ -261,11 +239,7 @@ describe("a dark session with files to read again", () => {
     const file = join(scratch, "dark.md");
     const text = "# Dark\n\nfirst words\n";
     writeFileSync(file, text);
-    const first = await start(dataHome);
-    const tab = { id: "dark", path: file, markdown: text, savedMarkdown: text, mode: "rich" };
-    await seedStoredRecord(first, SESSION_KEY, { version: 1, theme: "dark", activeIndex: 0, tabs: [tab] });
-    await first.close();
-    await first.dispose();
+    await seedSession(dataHome, [{ id: "dark", path: file, markdown: text, savedMarkdown: text, mode: "rich" }], "dark");
 
     const app = await launchDesktop({ dataHome });
     apps.push(app);
@@ -332,14 +306,7 @@ describe("keys typed into a long edited text", () => {
     const dataHome = join(scratch, "long-keys-profile");
     const file = join(scratch, "long-cjk.md");
     writeFileSync(file, "short\n");
-    const seeding = await start(dataHome);
-    await seedStoredRecord(seeding, SESSION_KEY, {
-      version: 1,
-      theme: "light",
-      activeIndex: 0,
-      tabs: [{ id: "long", path: file, markdown: "short\n", savedMarkdown: "short\n", mode: "source" }],
-    });
-    expect(await seeding.close()).toBe(0);
+    await seedSession(dataHome, [{ id: "long", path: file, markdown: "short\n", savedMarkdown: "short\n", mode: "source" }]);
     const paragraph = "長い文書の段落です。保存されていない変更があります。\n\n";
     const text = paragraph.repeat(Math.ceil(1_500_000 / paragraph.length));
     writeFileSync(file, text);
