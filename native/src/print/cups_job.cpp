@@ -7,27 +7,12 @@
 #include <memory>
 #include <thread>
 
+#include "print/cups_handles.h"
+
 namespace lumora::print {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct DestDeleter {
-  void operator()(cups_dest_t* d) const { cupsFreeDests(1, d); }
-};
-struct HttpDeleter {
-  void operator()(http_t* h) const { httpClose(h); }
-};
-struct InfoDeleter {
-  void operator()(cups_dinfo_t* i) const { cupsFreeDestInfo(i); }
-};
-struct IppDeleter {
-  void operator()(ipp_t* i) const { ippDelete(i); }
-};
-using DestPtr = std::unique_ptr<cups_dest_t, DestDeleter>;
-using HttpPtr = std::unique_ptr<http_t, HttpDeleter>;
-using InfoPtr = std::unique_ptr<cups_dinfo_t, InfoDeleter>;
-using IppPtr = std::unique_ptr<ipp_t, IppDeleter>;
 
 class Options {
  public:
@@ -51,10 +36,10 @@ cups_dest_t* find_destination(const std::string& printer) {
   const std::string queue = printer.substr(0, slash);
   if (slash != std::string::npos) {
     // CUPS hands out a queue for any instance name; only the user's own instances exist.
-    cups_dest_t* dests = nullptr;
-    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-    const bool known = cupsGetDest(queue.c_str(), printer.c_str() + slash + 1, count, dests) != nullptr;
-    cupsFreeDests(count, dests);
+    const bool known = [&] {
+      const DestList dests;
+      return cupsGetDest(queue.c_str(), printer.c_str() + slash + 1, dests.count(), dests.get()) != nullptr;
+    }();
     if (!known) return nullptr;
     return cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), printer.c_str() + slash + 1);
   }
@@ -133,8 +118,7 @@ std::chrono::milliseconds poll_interval(Clock::duration elapsed) {
 CupsJobResult submit_and_watch(const std::string& pdf_path, const PrintRequest& request, const std::string& title,
                                const JobWatch& watch) {
   CupsJobResult result;
-  // The configured server (a local socket included), not the address in the queue's URI.
-  HttpPtr http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr));
+  HttpPtr http = connect_to_server(30000);
   if (!http) {
     result.outcome = PrintOutcome::no_server;
     return result;

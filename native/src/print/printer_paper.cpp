@@ -7,20 +7,11 @@
 #include <fstream>
 #include <memory>
 
+#include "print/cups_handles.h"
 #include "print/cups_job.h"
 
 namespace lumora::print {
 namespace {
-
-struct DestFree {
-  void operator()(cups_dest_t* d) const { cupsFreeDests(1, d); }
-};
-struct HttpClose {
-  void operator()(http_t* h) const { httpClose(h); }
-};
-struct IppDelete {
-  void operator()(ipp_t* i) const { ippDelete(i); }
-};
 
 constexpr double kPointsPerHundredthMm = 72.0 / 2540.0;
 
@@ -50,7 +41,7 @@ std::optional<PaperPoints> printer_default_paper(http_t* http, const cups_dest_t
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
   static const char* const wanted[] = {"media-default", "media-col-default"};
   ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
-  std::unique_ptr<ipp_t, IppDelete> response(cupsDoRequest(http, request, "/"));
+  IppPtr response(cupsDoRequest(http, request, "/"));
   if (!response || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) return std::nullopt;
   if (ipp_attribute_t* media = ippFindAttribute(response.get(), "media-default", IPP_TAG_ZERO)) {
     if (const char* name = ippGetString(media, 0, nullptr)) {
@@ -96,10 +87,8 @@ std::optional<std::string> paperconf_name(const std::string& papersize_file) {
 
 DestinationPaper destination_paper(const std::string& printer) {
   DestinationPaper answer;
-  std::unique_ptr<cups_dest_t, DestFree> dest(find_destination(printer));
-  // The configured server (a local socket included), not the address in the queue's URI.
-  std::unique_ptr<http_t, HttpClose> http(
-      httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 10000, nullptr));
+  DestPtr dest(find_destination(printer));
+  HttpPtr http = connect_to_server(10000);
   if (!http) {
     answer.state = DestinationPaper::State::no_server;
     return answer;

@@ -1,5 +1,8 @@
 #include <cups/cups.h>
 
+#include <span>
+
+#include "print/cups_handles.h"
 #include "print/cups_text.h"
 #include "print/print_commands.h"
 #include "print/printer_list.h"
@@ -20,46 +23,32 @@ std::string cups_error_text(int status, const char* message) {
 
 std::string last_cups_error_text() { return cups_error_text(cupsLastError(), cupsLastErrorString()); }
 
-namespace {
-
-bool server_reachable() {
-  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 10000, nullptr);
-  if (!http) return false;
-  httpClose(http);
-  return true;
-}
-
-}  // namespace
-
 Result<std::string> list_printers_json() {
-  cups_dest_t* dests = nullptr;
-  const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-  if (count <= 0) {
-    cupsFreeDests(count, dests);
-    // A server without queues answers "not found": that is an empty list, not a failure.
-    const ipp_status_t status = cupsLastError();
-    if (status > IPP_STATUS_OK_EVENTS_COMPLETE && status != IPP_STATUS_ERROR_NOT_FOUND) {
-      if (!server_reachable()) return fail("No print server is reachable.");
-      return fail(last_cups_error_text());
-    }
-    return std::string("[]");
-  }
   std::vector<PrinterRecord> records;
-  records.reserve(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    PrinterRecord record;
-    if (dests[i].name) record.name = destination_name(dests[i]);
-    record.default_attribute = dests[i].is_default != 0;
-    records.push_back(std::move(record));
+  {
+    const DestList dests;
+    const int count = dests.count();
+    if (count <= 0) {
+      // A server without queues answers "not found": that is an empty list, not a failure.
+      const ipp_status_t status = cupsLastError();
+      if (status > IPP_STATUS_OK_EVENTS_COMPLETE && status != IPP_STATUS_ERROR_NOT_FOUND) {
+        if (!connect_to_server(10000)) return fail("No print server is reachable.");
+        return fail(last_cups_error_text());
+      }
+      return std::string("[]");
+    }
+    records.reserve(static_cast<size_t>(count));
+    for (const cups_dest_t& dest : std::span(dests.get(), static_cast<size_t>(count))) {
+      PrinterRecord record;
+      if (dest.name) record.name = destination_name(dest);
+      record.default_attribute = dest.is_default != 0;
+      records.push_back(std::move(record));
+    }
   }
-  cupsFreeDests(count, dests);
 
   // The default as CUPS resolves it for this user: LPDEST/PRINTER, lpoptions, the server's.
   std::optional<std::string> default_name;
-  if (cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr)) {
-    default_name = destination_name(*dest);
-    cupsFreeDests(1, dest);
-  }
+  if (const DestPtr dest{cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr)}) default_name = destination_name(*dest);
   return printer_list_json(build_printer_list(records, default_name));
 }
 
