@@ -9,6 +9,7 @@ import type { Transaction } from "@milkdown/kit/prose/state";
 import { newlineOf } from "./blankLines";
 import { splitFrontMatter } from "./frontMatter";
 import { createKit } from "./kit";
+import { KeptText } from "./keptText";
 import { loadCodeBlockEditor } from "./codeBlocks";
 import { mayHoldCodeBlock } from "./codeBlockText";
 import { DocumentLoader, FIRST_PIECE_SIZE, useLargeDocuments, planLoading, readPendingInput, withRest, writtenText, type LoadPlan } from "./large";
@@ -22,6 +23,11 @@ export interface RichEditorProps {
   onChange: (markdown: string) => void;
   onReady?: (markdown: string) => void;
   onError?: (message: string) => void;
+  /**
+   * False: every block is written by the writer, also those not edited (for checks of the
+   * writer itself). By default the file's own text of the blocks not edited is kept.
+   */
+  keepUnedited?: boolean;
 }
 
 const START_FAILURE = "The editor could not start.";
@@ -54,9 +60,10 @@ export function RichEditor(props: RichEditorProps) {
     // The kit's parser drops a byte-order mark; it is the file's, so every write-back keeps it.
     const mark = start.startsWith("\uFEFF") ? "\uFEFF" : "";
     const { head, body } = splitFrontMatter(start.slice(mark.length));
+    const kept = latest.current.keepUnedited === false ? null : new KeptText(body);
     const written = () => {
       const text = writtenText(crepe, newline);
-      return text === null ? null : mark + head + text;
+      return text === null ? null : mark + head + (kept ? kept.text(text) : text);
     };
     let alive = true;
     let destroyed = false;
@@ -116,6 +123,11 @@ export function RichEditor(props: RichEditorProps) {
           };
         });
         const whole = () => {
+          // The writer's text of the document as read, unless an edit came first.
+          if (!changed && kept) {
+            const text = writtenText(crepe, newline);
+            if (text !== null) kept.setRead(text);
+          }
           const first = written();
           if (first !== null) (changed ? latest.current.onChange : ready)(first);
         };

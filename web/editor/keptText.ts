@@ -1,0 +1,224 @@
+// The file's own text for what the user did not edit. The writer writes a document in its own
+// conventions (list markers, table rules, escapes, spacing); taken whole, saving a file that was
+// opened and left alone rewrote much of it. Here the writer's text for the document as it was read
+// is kept: at each write-back, the top-level blocks whose written text is unchanged since then
+// take the file's own text, with the file's own spacing between two of them, and only the blocks
+// in between take the writer's.
+import { lineStartOf, topLevelBlocks, type BlockRange } from "./blankLines";
+
+interface Outline {
+  /** The blocks of the writer's text as read. */
+  written: BlockRange[];
+  /** For each of those, the file's block it stands for, or null when none is known. */
+  original: (BlockRange | null)[];
+  /** The file's link reference definitions, which the editor holds inside the links. */
+  definitions: BlockRange[];
+}
+
+const DEFINITION = "definition";
+// How far apart two texts' blocks may be found again after blocks that differ.
+const RESYNC_SPAN = 8;
+// Blocks in a row that must agree for the two texts to be found in step again.
+const RESYNC_RUN = 2;
+// Neighbours written anew, one at a time on each side, before the writer's whole text is taken.
+const MAX_WIDENING = 6;
+const CHUNK = 4096;
+
+export class KeptText {
+  private read: string | null = null;
+  private outline: Outline | null = null;
+
+  /** @param original the file's text the editor was given */
+  constructor(readonly original: string) {}
+
+  /** The writer's text for the document as the editor read it. */
+  setRead(written: string): void {
+    this.read = written;
+    this.outline = null;
+  }
+
+  /** The text to save for the writer's text of the editor's document now. */
+  text(written: string): string {
+    const read = this.read;
+    if (read === null) return written;
+    if (written === read) return this.original;
+    try {
+      return this.spliced(read, written) ?? written;
+    } catch {
+      return written;
+    }
+  }
+
+  private spliced(read: string, now: string): string | null {
+    this.outline ??= outlineOf(read, this.original);
+    const { written: w, original: b } = this.outline;
+    const n = w.length;
+    if (n === 0) return null;
+    const p = commonPrefix(read, now);
+    const s = commonSuffix(read, now, Math.min(read.length, now.length) - p);
+    const readTail = read.length - s;
+    // A block is unchanged when its text and the line end after it (before it) are.
+    let head = 0;
+    while (head < n && b[head] && w[head]!.end < p) head++;
+    let tail = n;
+    while (tail > head && b[tail - 1] && lineStartOf(read, w[tail - 1]!.start) > readTail) tail--;
+    // When in doubt, the neighbours are written anew: one side, the other, then both.
+    const down = (at: number) => {
+      do at--;
+      while (at > 0 && !b[at - 1]);
+      return Math.max(0, at);
+    };
+    const up = (at: number) => {
+      do at++;
+      while (at < n && !b[at]);
+      return Math.min(n, at);
+    };
+    for (let widened = 0; widened <= MAX_WIDENING; widened++) {
+      const tries: [number, number][] = [[head, tail]];
+      if (head > 0) tries.push([down(head), tail]);
+      if (tail < n) tries.push([head, up(tail)]);
+      for (const [h, t] of tries) {
+        const text = this.tryCut(read, now, h, t, p, readTail);
+        if (text !== null) return text;
+      }
+      if (head === 0 && tail === n) break;
+      head = down(head);
+      tail = up(tail);
+    }
+    return null;
+  }
+
+  // The file's text with the blocks [head, tail) of the writer's text as read (and the spacing
+  // around them) replaced by the writer's text of now; null when the result would not read as the
+  // writer's text does around the cut.
+  private tryCut(read: string, now: string, head: number, tail: number, p: number, readTail: number): string | null {
+    const { written: w, original: b, definitions } = this.outline!;
+    const original = this.original;
+    const n = w.length;
+    const toNow = (offset: number) => now.length - (read.length - offset);
+    // Where the file's text is left and the writer's taken: at the start of the first block written
+    // anew when the spacing before it is unchanged, else at the end of the last block kept.
+    let cutRead = 0;
+    let cutOriginal = 0;
+    if (head > 0) {
+      const next = head < tail ? b[head] : null;
+      const nextStart = next ? lineStartOf(read, w[head]!.start) : Infinity;
+      if (next && nextStart <= p) {
+        cutRead = nextStart;
+        cutOriginal = lineStartOf(original, next.start);
+      } else {
+        cutRead = w[head - 1]!.end;
+        cutOriginal = b[head - 1]!.end;
+      }
+    }
+    let endNow = now.length;
+    let endOriginal = original.length;
+    let endsInBlock = false;
+    if (tail < n) {
+      const previous = tail > head ? b[tail - 1] : null;
+      if (previous && w[tail - 1]!.end >= readTail) {
+        endNow = toNow(w[tail - 1]!.end);
+        endOriginal = previous.end;
+        endsInBlock = true;
+      } else {
+        endNow = toNow(lineStartOf(read, w[tail]!.start));
+        endOriginal = lineStartOf(original, b[tail]!.start);
+      }
+    }
+    if (cutRead > endNow || cutOriginal > endOriginal) return null;
+    const newline = now.includes("\r\n") ? "\r\n" : "\n";
+    let middle = now.slice(cutRead, endNow);
+    // Definitions among the blocks written anew stay: kept blocks may still use them.
+    const dropped = definitions.filter((d) => d.start >= cutOriginal && d.end <= endOriginal);
+    if (dropped.length > 0) {
+      const lines = dropped.map((d) => original.slice(lineStartOf(original, d.start), d.end)).join(newline);
+      if (tail === n) middle += newline + lines + newline;
+      else if (endsInBlock) middle += newline + newline + lines;
+      else middle += lines + newline + newline;
+    }
+    // The blocks around the cut must read as they do in the writer's text: a kept list next to a
+    // written one could otherwise become one list, a kept line the continuation of a paragraph.
+    const fromOriginal = head > 0 ? lineStartOf(original, b[head - 1]!.start) : 0;
+    const toOriginal = tail < n ? b[tail]!.end : original.length;
+    const mixed = original.slice(fromOriginal, cutOriginal) + middle + original.slice(endOriginal, toOriginal);
+    const fromNow = head > 0 ? lineStartOf(read, w[head - 1]!.start) : 0;
+    const toNowEnd = tail < n ? toNow(w[tail]!.end) : now.length;
+    const expected = topLevelBlocks(now.slice(fromNow, toNowEnd)).filter((x) => x.kind !== DEFINITION);
+    // The kept blocks must also be whole blocks of the writer's text now (not the start of a list
+    // that the edit made longer).
+    if (head > 0 && expected[0]?.end !== w[head - 1]!.end - fromNow) return null;
+    if (tail < n && expected[expected.length - 1]?.start !== toNow(w[tail]!.start) - fromNow) return null;
+    const found = topLevelBlocks(mixed);
+    const blocks = found.filter((x) => x.kind !== DEFINITION);
+    const definitionsKept = definitions.filter((d) => d.start >= fromOriginal && d.end <= toOriginal).length;
+    if (found.length - blocks.length !== definitionsKept) return null;
+    if (blocks.length !== expected.length || blocks.some((x, i) => x.kind !== expected[i]!.kind)) return null;
+    if (head > 0) {
+      const first = blocks[0]!;
+      if (first.start !== b[head - 1]!.start - fromOriginal || first.end !== b[head - 1]!.end - fromOriginal) return null;
+    }
+    if (tail < n) {
+      const last = blocks[blocks.length - 1]!;
+      const shift = mixed.length - toOriginal;
+      if (last.start !== b[tail]!.start + shift || last.end !== b[tail]!.end + shift) return null;
+    }
+    return original.slice(0, cutOriginal) + middle + original.slice(endOriginal);
+  }
+}
+
+/** The blocks of the writer's text as read, each with the file's block it stands for. */
+export function outlineOf(read: string, original: string): Outline {
+  const written = topLevelBlocks(read);
+  const all = topLevelBlocks(original);
+  const definitions = all.filter((x) => x.kind === DEFINITION);
+  const blocks = all.filter((x) => x.kind !== DEFINITION);
+  const paired: (BlockRange | null)[] = new Array(written.length).fill(null);
+  const agree = (i: number, j: number) => written[i]!.kind === blocks[j]!.kind;
+  let i = 0;
+  let j = 0;
+  while (i < written.length && j < blocks.length) {
+    if (agree(i, j)) {
+      paired[i++] = blocks[j++]!;
+      continue;
+    }
+    const step = resync(i, j, written.length, blocks.length, agree);
+    if (step === null) break;
+    i += step[0];
+    j += step[1];
+  }
+  // Past blocks that could not be put in step, the texts may still end alike.
+  for (let a = written.length - 1, c = blocks.length - 1; a >= i && c >= j && agree(a, c); a--, c--) paired[a] = blocks[c]!;
+  return { written, original: paired, definitions };
+}
+
+// The nearest skip on either side after which the texts' blocks agree again for a few blocks.
+function resync(i: number, j: number, n: number, m: number, agree: (i: number, j: number) => boolean): [number, number] | null {
+  for (let span = 1; span <= RESYNC_SPAN; span++) {
+    for (let di = 0; di <= span; di++) {
+      const dj = span - di;
+      let run = 0;
+      while (run < RESYNC_RUN && i + di + run < n && j + dj + run < m && agree(i + di + run, j + dj + run)) run++;
+      if (run === RESYNC_RUN || (run > 0 && (i + di + run === n || j + dj + run === m))) return [di, dj];
+    }
+  }
+  return null;
+}
+
+/** The length of the text `a` and `b` begin with. */
+export function commonPrefix(a: string, b: string): number {
+  const n = Math.min(a.length, b.length);
+  let at = 0;
+  // Compared a chunk at a time: a slice comparison runs at memory speed.
+  while (at + CHUNK <= n && a.slice(at, at + CHUNK) === b.slice(at, at + CHUNK)) at += CHUNK;
+  while (at < n && a.charCodeAt(at) === b.charCodeAt(at)) at++;
+  return at;
+}
+
+/** The length of the text `a` and `b` end with, at most `limit`. */
+export function commonSuffix(a: string, b: string, limit: number): number {
+  const n = Math.min(a.length, b.length, limit);
+  let at = 0;
+  while (at + CHUNK <= n && a.slice(a.length - at - CHUNK, a.length - at) === b.slice(b.length - at - CHUNK, b.length - at)) at += CHUNK;
+  while (at < n && a.charCodeAt(a.length - 1 - at) === b.charCodeAt(b.length - 1 - at)) at++;
+  return at;
+}
