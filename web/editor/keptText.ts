@@ -57,11 +57,17 @@ export class KeptText {
     const p = commonPrefix(read, now);
     const s = commonSuffix(read, now, Math.min(read.length, now.length) - p);
     const readTail = read.length - s;
-    // A block is unchanged when its text and the line end after it (before it) are.
+    const toNow = (offset: number) => now.length - (read.length - offset);
+    // A block is unchanged when its text is and a line still ends after it (before it).
+    const lineEndAt = (at: number) => at === now.length || now[at] === "\n" || now[at] === "\r";
     let head = 0;
-    while (head < n && b[head] && w[head]!.end < p) head++;
+    while (head < n && b[head] && w[head]!.end <= p && lineEndAt(w[head]!.end)) head++;
     let tail = n;
-    while (tail > head && b[tail - 1] && lineStartOf(read, w[tail - 1]!.start) > readTail) tail--;
+    while (tail > head && b[tail - 1]) {
+      const start = lineStartOf(read, w[tail - 1]!.start);
+      if (start < readTail || (toNow(start) > 0 && now[toNow(start) - 1] !== "\n")) break;
+      tail--;
+    }
     // When in doubt, the neighbours are written anew: one side, the other, then both.
     const down = (at: number) => {
       do at--;
