@@ -103,6 +103,12 @@ describe("opening and saving keeps what the text means", () => {
     ["[*foo* bar]\n\n[*foo* bar]: /url \"title\"\n"],
     ["[](./target.md)\n"],
     ["* \\[ ] Add a thing\n* \\[ ] Add another\n* \\[ ] And one more\n"],
+    // strong and emphasis around inline code next to more code
+    ["**`fromA`**`: number` and *`b`*`c`\n"],
+    // an HTML block on the line after an item's paragraph, in a tight list
+    ["- item\n  <!-- note -->\n- next\n"],
+    // a link around other marks
+    ["[**WEBSITE**](https://example.com) and [*x* y](u) and [`code`](v)\n"],
   ])("%j", async (original) => {
     const first = await saved(original);
     expect(first).not.toContain("<br />");

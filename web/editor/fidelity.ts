@@ -90,6 +90,27 @@ function joinEmptyLineTexts(children: MdNode[]): void {
   }
 }
 
+// The HTML that starts a block even on the line after a paragraph's (a comment, a block tag, ...).
+const HTML_BLOCK_START = new RegExp(
+  "^ {0,3}(?:<(?:script|pre|style|textarea)(?:\\s|>|$)|<!--|<\\?|<![A-Za-z]|<!\\[CDATA\\[|</?(?:" +
+    "address|article|aside|base|basefont|blockquote|body|caption|center|col|colgroup|dd|details|dialog|dir|div|dl|dt|" +
+    "fieldset|figcaption|figure|footer|form|frame|frameset|h[1-6]|head|header|hr|html|iframe|legend|li|link|main|menu|" +
+    "menuitem|nav|noframes|ol|optgroup|option|p|param|search|section|summary|table|tbody|td|tfoot|th|thead|title|tr|track|ul" +
+    ")(?:\\s|/?>|$))",
+  "i",
+);
+
+// The editor holds an HTML block as a paragraph of HTML. Written as one, it is set apart from the
+// paragraph before it by an empty line, which in a tight list item makes the whole list loose;
+// written as the block it is, it follows that paragraph's line as in the file.
+function unwrapHtmlBlocks(children: MdNode[]): void {
+  for (let i = 1; i < children.length; i++) {
+    const child = children[i]!;
+    const only = child.type === "paragraph" && child.children?.length === 1 ? child.children[0] : undefined;
+    if (only?.type === "html" && HTML_BLOCK_START.test(String(only.value ?? "")) && !isBreakHtml(only)) children[i] = only;
+  }
+}
+
 function tidyChildren(node: MdNode): void {
   const children = node.children;
   if (!children) return;
@@ -102,6 +123,7 @@ function tidyChildren(node: MdNode): void {
     first.value = String(first.value ?? "").replace(/^[ \t]+/, "");
     if (first.value === "") children.shift();
   }
+  if (node.type === "listItem") unwrapHtmlBlocks(children);
   if (node.type === "listItem" && isEmptyParagraph(children[0])) children.shift();
   else if ((node.type === "blockquote" || node.type === "tableCell") && children.length === 1 && isEmptyParagraph(children[0])) {
     children.length = 0;
