@@ -34,6 +34,8 @@ const KINDS = (process.env.FIDELITY_KINDS ?? "ours,writer,bare").split(",");
 const SETS = (process.env.FIDELITY_SETS ?? "spec,real").split(",");
 // Typed into each file; taken out of its rendering again to judge the rest.
 const WORD = "Zqxword ";
+// The rendering without the word, wherever the editor put it (in a paragraph of its own, say).
+const withoutWord = (html: string) => html.replace(/<p>Zqxword ?<\/p>/g, "").replace(/Zqxword ?/g, "");
 const ONLY = process.env.FIDELITY_ONLY ? new Set(process.env.FIDELITY_ONLY.split(",").map((s) => s.trim())) : null;
 const PAGE_ROOT = fileURLToPath(new URL("../../e2e/fixtures/editor-page", import.meta.url));
 const BATCH = 20;
@@ -213,7 +215,7 @@ async function run(kind: string, examples: Example[]): Promise<Result[]> {
       edited,
       editLines: change.lines,
       editOneBlock: change.oneBlock,
-      editKept: edited !== null && judged[2 * n + i]!.split(WORD).join("") === judged[i],
+      editKept: edited !== null && withoutWord(judged[2 * n + i]!) === judged[i],
     };
   });
   const each = (ms: number) => (ms / examples.length).toFixed(0);

@@ -26,11 +26,11 @@ describe("the file's text of unedited blocks", () => {
       "* one\n* two\n* three\n\nFirst _para_.\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\nLast.\n",
     ],
     [
-      "the last block, in a file without a final line end",
+      "the last block, in a file that ends without a line end and stays so",
       "# T\n\nLast",
       "# T\n\nLast\n",
       "# T\n\nLast word\n",
-      "# T\n\nLast word\n",
+      "# T\n\nLast word",
     ],
     [
       "a table cell",
@@ -60,6 +60,7 @@ describe("the file's text of unedited blocks", () => {
       "* a\r\n\r\nText more\r\n\r\n* b\r\n",
       "- a\r\n\r\nText more\r\n\r\n- b\r\n",
     ],
+    ["the first block, after empty lines the file starts with", "\n \n# T\n\nText\n", "# T\n\nText\n", "# T2\n\nText\n", "\n \n# T2\n\nText\n"],
   ])("%s", (_name, file, read, now, expected) => {
     const kept = new KeptText(file);
     kept.setRead(read);

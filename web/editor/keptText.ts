@@ -106,30 +106,28 @@ export class KeptText {
     // anew when the spacing before it is unchanged, else at the end of the last block kept.
     let cutRead = 0;
     let cutOriginal = 0;
-    if (head > 0) {
-      const next = head < tail ? b[head] : null;
-      const nextStart = next ? lineStartOf(read, w[head]!.start) : Infinity;
-      if (next && nextStart <= p) {
-        cutRead = nextStart;
-        cutOriginal = lineStartOf(original, next.start);
-      } else {
-        cutRead = w[head - 1]!.end;
-        cutOriginal = b[head - 1]!.end;
-      }
+    const next = head < tail ? b[head] : null;
+    const nextStart = next ? lineStartOf(read, w[head]!.start) : Infinity;
+    if (next && nextStart <= p) {
+      cutRead = nextStart;
+      cutOriginal = lineStartOf(original, next.start);
+    } else if (head > 0) {
+      cutRead = w[head - 1]!.end;
+      cutOriginal = b[head - 1]!.end;
     }
+    // Likewise at the other end: after the last block written anew when the spacing after it
+    // (or the file's end) is unchanged, else before the first block kept.
     let endNow = now.length;
     let endOriginal = original.length;
     let endsInBlock = false;
-    if (tail < n) {
-      const previous = tail > head ? b[tail - 1] : null;
-      if (previous && w[tail - 1]!.end >= readTail) {
-        endNow = toNow(w[tail - 1]!.end);
-        endOriginal = previous.end;
-        endsInBlock = true;
-      } else {
-        endNow = toNow(lineStartOf(read, w[tail]!.start));
-        endOriginal = lineStartOf(original, b[tail]!.start);
-      }
+    const previous = tail > head ? b[tail - 1] : null;
+    if (previous && w[tail - 1]!.end >= readTail) {
+      endNow = toNow(w[tail - 1]!.end);
+      endOriginal = previous.end;
+      endsInBlock = true;
+    } else if (tail < n) {
+      endNow = toNow(lineStartOf(read, w[tail]!.start));
+      endOriginal = lineStartOf(original, b[tail]!.start);
     }
     if (cutRead > endNow || cutOriginal > endOriginal) return null;
     const newline = now.includes("\r\n") ? "\r\n" : "\n";
@@ -138,8 +136,8 @@ export class KeptText {
     const dropped = definitions.filter((d) => d.start >= cutOriginal && d.end <= endOriginal);
     if (dropped.length > 0) {
       const lines = dropped.map((d) => original.slice(lineStartOf(original, d.start), d.end)).join(newline);
-      if (tail === n) middle += newline + lines + newline;
-      else if (endsInBlock) middle += newline + newline + lines;
+      if (endsInBlock) middle += newline + newline + lines;
+      else if (tail === n) middle += newline + lines + newline;
       else middle += lines + newline + newline;
     }
     // The blocks around the cut must read as they do in the writer's text: a kept list next to a
