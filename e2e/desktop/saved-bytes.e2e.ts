@@ -82,10 +82,18 @@ const OWN = [
   "",
 ].join("\n");
 
+// The edited paragraph is written anew: its reference becomes a link, a bare address is put in
+// angle brackets; every other byte stays.
 it.each([
-  ["a word in the middle paragraph", "own-middle.md", "second line", "and a second line.", "and a second line. Typed"],
-  ["a word at the end of the file", "own-end.md", "Closing", "at https://example.com.", "at https://example.com. Typed"],
-])("formatted view, %s: only that block's line changes on disk", async (_name, name, marker, line, changed) => {
+  [
+    "a word in the middle paragraph",
+    "own-middle.md",
+    "second line",
+    "Middle _para_ with a [ref][r]\nand a second line.",
+    "Middle _para_ with a [ref](https://example.com/r)\nand a second line. Typed",
+  ],
+  ["a word at the end of the file", "own-end.md", "Closing", "Closing __words__ at https://example.com.", "Closing __words__ at <https://example.com>. Typed"],
+])("formatted view, %s: only that block's lines change on disk", async (_name, name, marker, from, to) => {
   const path = join(scratch, name);
   writeFileSync(path, OWN);
   const count = await app.evaluate<number>(`return document.querySelectorAll("[role=tab]").length`);
@@ -105,8 +113,5 @@ it.each([
   await app.waitFor(`return document.title.includes("\u2022")`);
   await app.key("ctrl+s");
   await app.waitFor(`return !document.title.includes("\u2022")`);
-  const saved = readFileSync(path).toString("utf8");
-  // The edited paragraph is written anew (its reference becomes a link); every other byte stays.
-  const expected = OWN.replace(line, changed).replace("Middle _para_ with a [ref][r]", name === "own-middle.md" ? "Middle _para_ with a [ref](https://example.com/r)" : "Middle _para_ with a [ref][r]");
-  expect(saved).toBe(name === "own-end.md" ? expected.replace("https://example.com. Typed", "<https://example.com>. Typed") : expected);
+  expect(readFileSync(path).toString("utf8")).toBe(OWN.replace(from, to));
 });
