@@ -136,7 +136,17 @@ function saveInPage(kind: string, texts: string[], edit: boolean, word: string):
       if (edit && typeWord()) {
         const typed = performance.now();
         while (api.state().tab.markdown === first && performance.now() - typed < 3_000) await sleep(2);
-        edited = api.state().tab.markdown === first ? null : api.state().tab.markdown;
+        // A long text is written once more when its outline arrives: the text that stays is taken.
+        let last = api.state().tab.markdown;
+        let since = performance.now();
+        while (last !== first && performance.now() - since < 400 && performance.now() - typed < 20_000) {
+          await sleep(20);
+          if (api.state().tab.markdown !== last) {
+            last = api.state().tab.markdown;
+            since = performance.now();
+          }
+        }
+        edited = last === first ? null : last;
       }
       out.push({ first, edited });
     }

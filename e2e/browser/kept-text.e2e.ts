@@ -116,3 +116,16 @@ describe("one edit changes the lines of the blocks it touched", () => {
     expect(meaningOf(saved)).toEqual(meaningOf(expected));
   });
 });
+
+describe("a long document", () => {
+  it("keeps the file's text of the blocks not edited, also when the edit came first", async () => {
+    const paragraphs = Array.from({ length: 1200 }, (_, i) => `Paragraph ${i} with _emphasis_ and a [link][l].`);
+    const file = ["- a", "- b", "", ...paragraphs.flatMap((p) => [p, ""]), "[l]: https://example.com/l", ""].join("\n");
+    expect(await open(file)).toBe(file);
+    await page.locator(".ProseMirror > p", { hasText: "Paragraph 5 with" }).click();
+    await page.keyboard.press("End");
+    await page.keyboard.type(" More.");
+    const expected = file.replace("Paragraph 5 with _emphasis_ and a [link][l].", "Paragraph 5 with _emphasis_ and a [link](https://example.com/l). More.");
+    await expect.poll(markdown, { timeout: 60_000 }).toBe(expected);
+  });
+});

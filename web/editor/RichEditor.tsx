@@ -60,7 +60,16 @@ export function RichEditor(props: RichEditorProps) {
     // The kit's parser drops a byte-order mark; it is the file's, so every write-back keeps it.
     const mark = start.startsWith("\uFEFF") ? "\uFEFF" : "";
     const { head, body } = splitFrontMatter(start.slice(mark.length));
-    const kept = latest.current.keepUnedited === false ? null : new KeptText(body);
+    // An edit made before a long text's outline arrived wrote the writer's whole text; once it is
+    // in, the text is written again with the file's own text of the blocks not edited.
+    const kept =
+      latest.current.keepUnedited === false
+        ? null
+        : new KeptText(body, () => {
+            if (!alive || !changed) return;
+            const text = wholeText();
+            if (text !== null) latest.current.onChange(text);
+          });
     const written = () => {
       const text = writtenText(crepe, newline);
       return text === null ? null : mark + head + (kept ? kept.text(text) : text);

@@ -94,6 +94,20 @@ describe("the file's text of unedited blocks", () => {
   it("writes the writer's text until the text as read is known", () => {
     expect(new KeptText("- a\n").text("* a\n")).toBe("* a\n");
   });
+
+  it("keeps the file's text of a long document once its outline has arrived", async () => {
+    const file = Array.from({ length: 1500 }, (_, i) => `Paragraph ${i} with _emphasis_.`).join("\n\n") + "\n";
+    const read = file.replaceAll("_emphasis_", "*emphasis*");
+    const now = read.replace("Paragraph 700 with", "Paragraph 700 now with");
+    let arrived = () => {};
+    const outlined = new Promise<void>((resolve) => (arrived = resolve));
+    const kept = new KeptText(file, () => arrived());
+    kept.setRead(read);
+    expect(kept.text(read)).toBe(file);
+    expect(kept.text(now)).toBe(now);
+    await outlined;
+    expect(kept.text(now)).toBe(file.replace("Paragraph 700 with _emphasis_", "Paragraph 700 now with *emphasis*"));
+  });
 });
 
 describe("common ends of two texts", () => {

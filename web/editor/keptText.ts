@@ -5,6 +5,7 @@
 // take the file's own text, with the file's own spacing between two of them, and only the blocks
 // in between take the writer's.
 import { lineStartOf, topLevelBlocks, type BlockRange } from "./blankLines";
+import { blocksLater } from "./keptBlocks";
 
 interface Outline {
   /** The blocks of the writer's text as read. */
@@ -23,18 +24,43 @@ const RESYNC_RUN = 2;
 // Neighbours written anew, one at a time on each side, before the writer's whole text is taken.
 const MAX_WIDENING = 6;
 const CHUNK = 4096;
+// Texts up to this length are outlined when first needed, in a few milliseconds; longer ones in
+// the background, and until then an edit writes the writer's whole text.
+const OUTLINE_NOW_LIMIT = 24 * 1024;
+// The text around a change that is read again to check the cut, at most: past it (a change next
+// to a block of many pages), the writer's whole text is taken rather than a slow key.
+const CHECK_LIMIT = 64 * 1024;
 
 export class KeptText {
   private read: string | null = null;
   private outline: Outline | null = null;
+  private readonly originalBlocks: Promise<BlockRange[]> | null;
 
-  /** @param original the file's text the editor was given */
-  constructor(readonly original: string) {}
+  /**
+   * @param original the file's text the editor was given
+   * @param outlined called when the outline of a long text arrives, from when on edits keep the
+   *   file's text of the blocks they did not touch
+   */
+  constructor(
+    readonly original: string,
+    private readonly outlined: () => void = () => undefined,
+  ) {
+    this.originalBlocks = original.length > OUTLINE_NOW_LIMIT ? blocksLater(original) : null;
+  }
 
   /** The writer's text for the document as the editor read it. */
   setRead(written: string): void {
     this.read = written;
     this.outline = null;
+    const originalBlocks = this.originalBlocks;
+    if (originalBlocks === null) return;
+    Promise.all([blocksLater(written), originalBlocks])
+      .then(([readBlocks, blocks]) => {
+        if (this.read !== written) return;
+        this.outline = pairBlocks(readBlocks, blocks);
+        this.outlined();
+      })
+      .catch(() => undefined);
   }
 
   /** The text to save for the writer's text of the editor's document now. */
@@ -42,6 +68,10 @@ export class KeptText {
     const read = this.read;
     if (read === null) return written;
     if (written === read) return this.original;
+    if (this.outline === null) {
+      if (this.originalBlocks !== null) return written;
+      this.outline = outlineOf(read, this.original);
+    }
     try {
       return this.spliced(read, written) ?? written;
     } catch {
@@ -50,8 +80,7 @@ export class KeptText {
   }
 
   private spliced(read: string, now: string): string | null {
-    this.outline ??= outlineOf(read, this.original);
-    const { written: w, original: b } = this.outline;
+    const { written: w, original: b } = this.outline!;
     const n = w.length;
     if (n === 0) return null;
     const p = commonPrefix(read, now);
@@ -147,6 +176,7 @@ export class KeptText {
     const mixed = original.slice(fromOriginal, cutOriginal) + middle + original.slice(endOriginal, toOriginal);
     const fromNow = head > 0 ? lineStartOf(read, w[head - 1]!.start) : 0;
     const toNowEnd = tail < n ? toNow(w[tail]!.end) : now.length;
+    if (mixed.length > CHECK_LIMIT || toNowEnd - fromNow > CHECK_LIMIT) return null;
     const expected = topLevelBlocks(now.slice(fromNow, toNowEnd)).filter((x) => x.kind !== DEFINITION);
     // The kept blocks must also be whole blocks of the writer's text now (not the start of a list
     // that the edit made longer).
@@ -172,8 +202,10 @@ export class KeptText {
 
 /** The blocks of the writer's text as read, each with the file's block it stands for. */
 export function outlineOf(read: string, original: string): Outline {
-  const written = topLevelBlocks(read);
-  const all = topLevelBlocks(original);
+  return pairBlocks(topLevelBlocks(read), topLevelBlocks(original));
+}
+
+function pairBlocks(written: BlockRange[], all: BlockRange[]): Outline {
   const definitions = all.filter((x) => x.kind === DEFINITION);
   const blocks = all.filter((x) => x.kind !== DEFINITION);
   const paired: (BlockRange | null)[] = new Array(written.length).fill(null);
