@@ -139,7 +139,8 @@ function saveInPage(kind: string, texts: string[], edit: boolean, word: string):
         // A long text is written once more when its outline arrives: the text that stays is taken.
         let last = api.state().tab.markdown;
         let since = performance.now();
-        while (last !== first && performance.now() - since < 400 && performance.now() - typed < 20_000) {
+        const settle = text.length > 24 * 1024 ? 400 : 0;
+        while (last !== first && performance.now() - since < settle && performance.now() - typed < 20_000) {
           await sleep(20);
           if (api.state().tab.markdown !== last) {
             last = api.state().tab.markdown;
