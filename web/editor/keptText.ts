@@ -34,6 +34,7 @@ const CHECK_LIMIT = 64 * 1024;
 export class KeptText {
   private read: string | null = null;
   private outline: Outline | null = null;
+  private newline: "\r\n" | "\n" = "\n";
   private readonly originalBlocks: Promise<BlockRange[]> | null;
 
   /**
@@ -52,6 +53,7 @@ export class KeptText {
   setRead(written: string): void {
     this.read = written;
     this.outline = null;
+    this.newline = written.includes("\r\n") ? "\r\n" : "\n";
     const originalBlocks = this.originalBlocks;
     if (originalBlocks === null) return;
     Promise.all([blocksLater(written), originalBlocks])
@@ -159,7 +161,7 @@ export class KeptText {
       endOriginal = lineStartOf(original, b[tail]!.start);
     }
     if (cutRead > endNow || cutOriginal > endOriginal) return null;
-    const newline = now.includes("\r\n") ? "\r\n" : "\n";
+    const newline = this.newline;
     let middle = now.slice(cutRead, endNow);
     // Definitions among the blocks written anew stay: kept blocks may still use them.
     const dropped = definitions.filter((d) => d.start >= cutOriginal && d.end <= endOriginal);
@@ -169,6 +171,8 @@ export class KeptText {
       else if (tail === n) middle += newline + lines + newline;
       else middle += lines + newline + newline;
     }
+    const result = () => original.slice(0, cutOriginal) + middle + original.slice(endOriginal);
+    if (dropped.length === 0 && this.apartAtCut(read, now, head, tail, cutRead, cutOriginal, endNow, endOriginal, middle)) return result();
     // The blocks around the cut must read as they do in the writer's text: a kept list next to a
     // written one could otherwise become one list, a kept line the continuation of a paragraph.
     const fromOriginal = head > 0 ? lineStartOf(original, b[head - 1]!.start) : 0;
@@ -196,8 +200,79 @@ export class KeptText {
       const shift = mixed.length - toOriginal;
       if (last.start !== b[tail]!.start + shift || last.end !== b[tail]!.end + shift) return null;
     }
-    return original.slice(0, cutOriginal) + middle + original.slice(endOriginal);
+    return result();
   }
+
+  // Whether the kept blocks on both sides of the cut are set apart from the text written anew by
+  // an empty line, in the file's text and in the writer's, and are blocks that such a line ends
+  // and that start afresh after one: then each reads as it did, whatever the text between, and
+  // the texts need not be read again (which costs milliseconds a key in a long document).
+  private apartAtCut(
+    read: string,
+    now: string,
+    head: number,
+    tail: number,
+    cutRead: number,
+    cutOriginal: number,
+    endNow: number,
+    endOriginal: number,
+    middle: string,
+  ): boolean {
+    const { written: w, original: b } = this.outline!;
+    const original = this.original;
+    const n = w.length;
+    // The writer starts every line of a list or of indented code with a marker or indentation: a
+    // line of neither on the edge of the text written anew is no such block's.
+    const lines = middle.split("\n").filter((line) => !BLANK.test(line));
+    const plainEdge = (line: string | undefined) => line !== undefined && !/^[ \t]/.test(line) && !LIST_MARKER.test(line);
+    if (head > 0) {
+      const kept = b[head - 1]!;
+      if (!plainEdge(lines[0]) && !endsAtEmptyLine(kept, original)) return false;
+      const keptEnd = w[head - 1]!.end;
+      // The empty line: in the file's spacing kept, or at the start of the text written anew.
+      const gapOriginal = cutOriginal > kept.end ? original.slice(kept.end, cutOriginal) : null;
+      const gapRead = cutRead > keptEnd ? read.slice(keptEnd, cutRead) : null;
+      const opening = EMPTY_LINE_AFTER.test(middle);
+      if (!(gapOriginal === null ? opening : EMPTY_LINE.test(gapOriginal))) return false;
+      if (!(gapRead === null ? opening : EMPTY_LINE.test(gapRead))) return false;
+    }
+    if (tail < n) {
+      const kept = b[tail]!;
+      if (!startsAfresh(kept, original, plainEdge(lines[lines.length - 1])) || !startsAfresh(w[tail]!, read, true)) return false;
+      const keptStart = lineStartOf(original, kept.start);
+      const keptStartNow = now.length - (read.length - lineStartOf(read, w[tail]!.start));
+      const gapOriginal = keptStart > endOriginal ? original.slice(endOriginal, keptStart) : null;
+      const gapNow = keptStartNow > endNow ? now.slice(endNow, keptStartNow) : null;
+      const closing = EMPTY_LINE_BEFORE.test(middle);
+      if (!(gapOriginal === null ? closing : EMPTY_LINE.test(gapOriginal))) return false;
+      if (!(gapNow === null ? closing : EMPTY_LINE.test(gapNow))) return false;
+    }
+    return true;
+  }
+}
+
+const EMPTY_LINE = /\n[ \t]*\r?\n/;
+const EMPTY_LINE_AFTER = /^[ \t]*\r?\n[ \t]*\r?\n/;
+const EMPTY_LINE_BEFORE = /\r?\n[ \t]*\r?\n[ \t]*$/;
+const FENCE = /^ {0,3}(?:`{3,}|~{3,}|\${2,})/;
+const BLANK = /^[ \t\r]*$/;
+const LIST_MARKER = /^(?:[*+-]|\d{1,9}[.)]|\[\^)/;
+
+// Blocks that an empty line ends, whatever follows: not a list or footnote, whose items go on
+// past empty lines, nor indented code, which does.
+function endsAtEmptyLine(block: BlockRange, text: string): boolean {
+  const kind = block.kind ?? "";
+  if (kind.startsWith("list") || kind === "footnoteDefinition") return false;
+  return kind !== "code" || FENCE.test(text.slice(lineStartOf(text, block.start), block.end));
+}
+
+// Blocks that start afresh after an empty line: in the first column (not a line that would go on
+// with a list item before it), and not a list (which would join a list before it) unless no list
+// comes before.
+function startsAfresh(block: BlockRange, text: string, noListBefore: boolean): boolean {
+  const kind = block.kind ?? "";
+  if (!noListBefore && (kind.startsWith("list") || kind === "footnoteDefinition")) return false;
+  return lineStartOf(text, block.start) === block.start;
 }
 
 /** The blocks of the writer's text as read, each with the file's block it stands for. */
