@@ -77,6 +77,21 @@ describe("the file's text of unedited blocks", () => {
       "* a\n\n- b\n",
     ],
     [
+      // Kept as it was, the indented paragraph would go on with the list item before it.
+      "an indented block after a deleted one, next to a list",
+      "- a\n\nText\n\n  indented para\n",
+      "* a\n\nText\n\nindented para\n",
+      "* a\n\nindented para\n",
+      "- a\n\nindented para\n",
+    ],
+    [
+      "a block written anew after a kept indented code block",
+      "    code\n\nText\n",
+      "```\ncode\n```\n\nText\n",
+      "```\ncode\n```\n\n    more\n",
+      "```\ncode\n```\n\n    more\n",
+    ],
+    [
       "a link reference definition among the blocks written anew",
       "[x][r] one\n\n[r]: /url\n\nTwo\n\nThree [x][r]\n",
       "[x](/url) one\n\nTwo\n\nThree [x](/url)\n",
