@@ -6,7 +6,6 @@ import { rmSync } from "node:fs";
 import type { Page } from "playwright-core";
 import { startBrowser, type BrowserHarness } from "../support/browser";
 import { buildEditorPage } from "../fixtures/editor-page/build";
-import { meaningOf } from "../../web/editor/__corpus__/meaning";
 
 interface PageState {
   tab: { markdown: string };
@@ -110,15 +109,13 @@ describe("one edit changes the lines of the blocks it touched", () => {
     await open(FILE);
     await edit(change);
     await expect.poll(markdown).not.toBe(FILE);
-    const saved = await markdown();
-    expect(saved).toBe(expected);
-    // What the user did not edit still means what it meant.
-    expect(meaningOf(saved)).toEqual(meaningOf(expected));
+    expect(await markdown()).toBe(expected);
   });
 });
 
 describe("a long document", () => {
-  it("keeps the file's text of the blocks not edited, also when the edit came first", async () => {
+  // Its blocks are outlined in the background: the saved text may first be the writer's.
+  it("keeps the file's text of the blocks not edited", async () => {
     const paragraphs = Array.from({ length: 1200 }, (_, i) => `Paragraph ${i} with _emphasis_ and a [link][l].`);
     const file = ["- a", "- b", "", ...paragraphs.flatMap((p) => [p, ""]), "[l]: https://example.com/l", ""].join("\n");
     expect(await open(file)).toBe(file);
