@@ -107,8 +107,9 @@ describe("opening and saving keeps what the text means", () => {
     ["**`fromA`**`: number` and *`b`*`c`\n"],
     // an HTML block on the line after an item's paragraph, in a tight list
     ["- item\n  <!-- note -->\n- next\n"],
-    // a link around other marks
+    // a link around other marks, and emphasis around a link
     ["[**WEBSITE**](https://example.com) and [*x* y](u) and [`code`](v)\n"],
+    ["**[mdast](https://example.com)** tool and *[a](u) b* and **[`c`](v)**\n"],
   ])("%j", async (original) => {
     const first = await saved(original);
     expect(first).not.toContain("<br />");

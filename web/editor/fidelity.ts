@@ -198,6 +198,13 @@ interface MdImage {
 // closes only the innermost level (the kit's reader closes every mark of the type at once).
 type MarkFactory = (ctx: Ctx) => MarkSchema;
 
+// The editor holds a link and the emphasis over the same text as two marks of one text, in no
+// order; whether the file had the emphasis around the link ("**[a](u)**") or inside it
+// ("[**a**](u)") is kept on the emphasis, for the writer.
+function holdsLink(node: MdNode): boolean {
+  return (node.children ?? []).some((c) => c.type === "link" || c.type === "linkReference" || holdsLink(c));
+}
+
 function nestingMark(factory: MarkFactory): MarkFactory {
   return (inner: Ctx) => {
     const spec = factory(inner);
@@ -205,11 +212,11 @@ function nestingMark(factory: MarkFactory): MarkFactory {
     return {
       ...spec,
       excludes: "",
-      attrs: { ...spec.attrs, nest: { default: 0, validate: "number" } },
+      attrs: { ...spec.attrs, nest: { default: 0, validate: "number" }, aroundLink: { default: false, validate: "boolean" } },
       parseMarkdown: {
         match: spec.parseMarkdown.match,
         runner: (state: ParserState, node, markType: MarkType) => {
-          const attrs = { marker: (node as { marker?: string }).marker, nest: open.length };
+          const attrs = { marker: (node as { marker?: string }).marker, nest: open.length, aroundLink: holdsLink(node as MdNode) };
           open.push(attrs);
           state.openMark(markType, attrs);
           try {
