@@ -44,7 +44,7 @@ async function newEditorPage(): Promise<Page> {
 
 const state = (page: Page) => page.evaluate(() => (window as unknown as { editorTest: { state(): PageState } }).editorTest.state());
 
-async function open(page: Page, markdown: string, options: { theme?: "light" | "dark"; path?: string } = {}) {
+async function open(page: Page, markdown: string, options: { theme?: "light" | "dark"; path?: string; writer?: boolean } = {}) {
   await page.evaluate(
     ([m, o]) => (window as unknown as { editorTest: { open(m: string, o: object): void } }).editorTest.open(m, o),
     [markdown, options] as const,
@@ -113,8 +113,8 @@ describe("opening and saving without an edit", () => {
     ["<!-- pagebreak -->\n\n- \\pagebreak\n", "\\pagebreak\n\n* \\pagebreak\n"],
     ["```Mermaid\ngraph TD\n  A-->B\n```\n", "```Mermaid\ngraph TD\n  A-->B\n```\n"],
     ["", ""],
-  ])("%j opens and saves as %j", async (input, expected) => {
-    await open(page, input);
+  ])("%j opens and, every block written anew, saves as %j", async (input, expected) => {
+    await open(page, input, { writer: true });
     expect((await state(page)).tab.markdown).toBe(expected);
   });
 

@@ -1,6 +1,7 @@
-// What a document says survives opening it in the formatted view and saving: the text the view
-// writes back, in real Chromium, for each kind of construct the editor once changed. Every case
-// is also opened again from its saved text, which must save the same.
+// What a document says survives the formatted view's writer: the text the view writes back with
+// every block written anew (as it writes the blocks a user edits), in real Chromium, for each kind
+// of construct the editor once changed. Every case is also opened again from its saved text, which
+// must save the same.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { rmSync } from "node:fs";
 import type { Page } from "playwright-core";
@@ -12,7 +13,7 @@ interface PageState {
   tab: { markdown: string };
   readies: number;
 }
-type TestWindow = { editorTest: { open(m: string): void; state(): PageState } };
+type TestWindow = { editorTest: { open(m: string, o?: { writer?: boolean }): void; state(): PageState } };
 
 let h: BrowserHarness;
 let dist: string;
@@ -30,7 +31,7 @@ afterAll(async () => {
 });
 
 async function saved(markdown: string): Promise<string> {
-  await page.evaluate((m) => (window as unknown as TestWindow).editorTest.open(m), markdown);
+  await page.evaluate((m) => (window as unknown as TestWindow).editorTest.open(m, { writer: true }), markdown);
   await page.waitForFunction(() => (window as unknown as TestWindow).editorTest.state().readies > 0);
   return page.evaluate(() => (window as unknown as TestWindow).editorTest.state().tab.markdown);
 }
@@ -102,6 +103,13 @@ describe("opening and saving keeps what the text means", () => {
     ["[*foo* bar]\n\n[*foo* bar]: /url \"title\"\n"],
     ["[](./target.md)\n"],
     ["* \\[ ] Add a thing\n* \\[ ] Add another\n* \\[ ] And one more\n"],
+    // strong and emphasis around inline code next to more code
+    ["**`fromA`**`: number` and *`b`*`c`\n"],
+    // an HTML block on the line after an item's paragraph, in a tight list
+    ["- item\n  <!-- note -->\n- next\n"],
+    // a link around other marks, and emphasis around a link
+    ["[**WEBSITE**](https://example.com) and [*x* y](u) and [`code`](v)\n"],
+    ["**[mdast](https://example.com)** tool and *[a](u) b* and **[`c`](v)**\n"],
   ])("%j", async (original) => {
     const first = await saved(original);
     expect(first).not.toContain("<br />");

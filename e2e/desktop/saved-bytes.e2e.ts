@@ -95,3 +95,60 @@ it.each([
   expect(readFileSync(path, "utf8")).toBe("# Broken\n\nlast line a\uFFFD b\n");
   await app.waitFor(`return !document.title.includes("\u2022")`);
 });
+
+// A file in conventions of its own (list markers, table rule, emphasis and link forms, spacing):
+// one word typed in the formatted view changes that block's line and no other byte.
+const OWN = [
+  "Notes",
+  "=====",
+  "",
+  "- one",
+  "- two",
+  "",
+  "",
+  "| a | b |",
+  "|---|:-:|",
+  "| 1 | 2 |",
+  "",
+  "Middle _para_ with a [ref][r]",
+  "and a second line.",
+  "",
+  "[r]: https://example.com/r",
+  "",
+  "Closing __words__ at https://example.com.",
+  "",
+].join("\n");
+
+// The edited paragraph is written anew: its reference becomes a link, a bare address is put in
+// angle brackets; every other byte stays.
+it.each([
+  [
+    "a word in the middle paragraph",
+    "own-middle.md",
+    "second line",
+    "Middle _para_ with a [ref][r]\nand a second line.",
+    "Middle _para_ with a [ref](https://example.com/r)\nand a second line. Typed",
+  ],
+  ["a word at the end of the file", "own-end.md", "Closing", "Closing __words__ at https://example.com.", "Closing __words__ at <https://example.com>. Typed"],
+])("formatted view, %s: only that block's lines change on disk", async (_name, name, marker, from, to) => {
+  const path = join(scratch, name);
+  writeFileSync(path, OWN);
+  const count = await app.evaluate<number>(`return document.querySelectorAll("[role=tab]").length`);
+  await app.dragFiles([path], 500, 300);
+  await app.waitFor(`return document.querySelectorAll("[role=tab]").length === ${count + 1}`);
+  await app.waitFor(`return document.querySelector(".ProseMirror")?.textContent.includes(${JSON.stringify(marker)})`, 20_000);
+  await app.evaluate(`
+    const view = document.querySelector(".ProseMirror");
+    view.focus();
+    const block = [...view.querySelectorAll(":scope > p")].find((p) => p.textContent.includes(${JSON.stringify(marker)}));
+    const walker = document.createTreeWalker(block, NodeFilter.SHOW_TEXT);
+    let last = null;
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) last = node;
+    getSelection().collapse(last, last.data.length);
+    return true;`);
+  await app.type(" Typed");
+  await app.waitFor(`return document.title.includes("\u2022")`);
+  await app.key("ctrl+s");
+  await app.waitFor(`return !document.title.includes("\u2022")`);
+  expect(readFileSync(path).toString("utf8")).toBe(OWN.replace(from, to));
+});

@@ -12,6 +12,7 @@ import { FrontMatterNote, frontMatterKeys, splitShown } from "./frontMatterNote"
 import { createKit } from "./kit";
 import { keepHistory, restoreHistory } from "./keptHistory";
 import { keepPlace, restoreRichPlace, richPlace, scrollRichToPlace, takePlace, type Place } from "./keptPlace";
+import { KeptText } from "./keptText";
 import { loadCodeBlockEditor } from "./codeBlocks";
 import { mayHoldCodeBlock } from "./codeBlockText";
 import { keepSpellChecked, richSweepTarget } from "./spellSweep";
@@ -28,6 +29,11 @@ export interface RichEditorProps {
   onError?: (message: string) => void;
   /** Shows the tab in the source view, where its front matter is edited. */
   onShowSource?: () => void;
+  /**
+   * False: every block is written by the writer, also those not edited (for checks of the
+   * writer itself). By default the file's own text of the blocks not edited is kept.
+   */
+  keepUnedited?: boolean;
 }
 
 const START_FAILURE = "The editor could not start.";
@@ -81,9 +87,19 @@ export function RichEditor(props: RichEditorProps) {
     // The kit's parser drops a byte-order mark; it is the file's, so every write-back keeps it.
     const mark = start.startsWith("\uFEFF") ? "\uFEFF" : "";
     const { head, body } = splitShown(start.slice(mark.length));
+    // An edit made before a long text's outline arrived wrote the writer's whole text; once it is
+    // in, the text is written again with the file's own text of the blocks not edited.
+    const kept =
+      latest.current.keepUnedited === false
+        ? null
+        : new KeptText(body, () => {
+            if (!alive || !changed) return;
+            const text = wholeText();
+            if (text !== null) latest.current.onChange(text);
+          });
     const written = () => {
       const text = writtenText(crepe, newline);
-      return text === null ? null : mark + head + text;
+      return text === null ? null : mark + head + (kept ? kept.text(text) : text);
     };
     let alive = true;
     let destroyed = false;
@@ -147,6 +163,11 @@ export function RichEditor(props: RichEditorProps) {
           };
         });
         const whole = () => {
+          // The writer's text of the document as read, unless an edit came first.
+          if (!changed && kept) {
+            const text = writtenText(crepe, newline);
+            if (text !== null) kept.setRead(text);
+          }
           const first = written();
           if (first !== null) (changed ? latest.current.onChange : ready)(first);
         };

@@ -121,6 +121,10 @@ export function fromEditorMarkdown(text: string): string {
 }
 
 interface PositionedNode {
+  type?: string;
+  depth?: number;
+  ordered?: boolean;
+  children?: unknown[];
   position?: { start?: { offset?: number }; end?: { offset?: number } };
 }
 
@@ -185,6 +189,16 @@ export function safePieceStarts(text: string): number[] {
 export interface BlockRange {
   start: number;
   end: number;
+  /** What the block is, enough to tell two texts' blocks apart: its type and shape. */
+  kind?: string;
+}
+
+function kindOf(node: PositionedNode): string {
+  const type = node.type ?? "";
+  if (type === "heading") return `heading ${node.depth}`;
+  if (type === "list") return `list ${node.ordered ? "ordered" : "bullet"} ${node.children?.length ?? 0}`;
+  if (type === "table") return `table ${node.children?.length ?? 0}`;
+  return type;
 }
 
 function parseBlocks(text: string, base: number, into: BlockRange[]): void {
@@ -192,7 +206,7 @@ function parseBlocks(text: string, base: number, into: BlockRange[]): void {
   for (const c of tree.children) {
     const start = c.position?.start?.offset;
     const end = c.position?.end?.offset;
-    if (typeof start === "number" && typeof end === "number") into.push({ start: base + start, end: base + end });
+    if (typeof start === "number" && typeof end === "number") into.push({ start: base + start, end: base + end, kind: kindOf(c) });
   }
 }
 
@@ -217,7 +231,7 @@ export function topLevelBlocks(text: string, wholeParseLimit = WHOLE_PARSE_LIMIT
 
 // A block's indentation belongs to it, not to the gap before it: the first line of an indented
 // list or fence that lost its spaces would no longer line up with the lines after it.
-function lineStartOf(text: string, offset: number): number {
+export function lineStartOf(text: string, offset: number): number {
   let start = offset;
   while (start > 0 && (text[start - 1] === " " || text[start - 1] === "\t")) start--;
   return start === 0 || text[start - 1] === "\n" ? start : offset;

@@ -90,6 +90,27 @@ function joinEmptyLineTexts(children: MdNode[]): void {
   }
 }
 
+// The HTML that starts a block even on the line after a paragraph's (a comment, a block tag, ...).
+const HTML_BLOCK_START = new RegExp(
+  "^ {0,3}(?:<(?:script|pre|style|textarea)(?:\\s|>|$)|<!--|<\\?|<![A-Za-z]|<!\\[CDATA\\[|</?(?:" +
+    "address|article|aside|base|basefont|blockquote|body|caption|center|col|colgroup|dd|details|dialog|dir|div|dl|dt|" +
+    "fieldset|figcaption|figure|footer|form|frame|frameset|h[1-6]|head|header|hr|html|iframe|legend|li|link|main|menu|" +
+    "menuitem|nav|noframes|ol|optgroup|option|p|param|search|section|summary|table|tbody|td|tfoot|th|thead|title|tr|track|ul" +
+    ")(?:\\s|/?>|$))",
+  "i",
+);
+
+// The editor holds an HTML block as a paragraph of HTML. Written as one, it is set apart from the
+// paragraph before it by an empty line, which in a tight list item makes the whole list loose;
+// written as the block it is, it follows that paragraph's line as in the file.
+function unwrapHtmlBlocks(children: MdNode[]): void {
+  for (let i = 1; i < children.length; i++) {
+    const child = children[i]!;
+    const only = child.type === "paragraph" && child.children?.length === 1 ? child.children[0] : undefined;
+    if (only?.type === "html" && HTML_BLOCK_START.test(String(only.value ?? "")) && !isBreakHtml(only)) children[i] = only;
+  }
+}
+
 function tidyChildren(node: MdNode): void {
   const children = node.children;
   if (!children) return;
@@ -102,6 +123,7 @@ function tidyChildren(node: MdNode): void {
     first.value = String(first.value ?? "").replace(/^[ \t]+/, "");
     if (first.value === "") children.shift();
   }
+  if (node.type === "listItem") unwrapHtmlBlocks(children);
   if (node.type === "listItem" && isEmptyParagraph(children[0])) children.shift();
   else if ((node.type === "blockquote" || node.type === "tableCell") && children.length === 1 && isEmptyParagraph(children[0])) {
     children.length = 0;
@@ -176,6 +198,13 @@ interface MdImage {
 // closes only the innermost level (the kit's reader closes every mark of the type at once).
 type MarkFactory = (ctx: Ctx) => MarkSchema;
 
+// The editor holds a link and the emphasis over the same text as two marks of one text, in no
+// order; whether the file had the emphasis around the link ("**[a](u)**") or inside it
+// ("[**a**](u)") is kept on the emphasis, for the writer.
+function holdsLink(node: MdNode): boolean {
+  return (node.children ?? []).some((c) => c.type === "link" || c.type === "linkReference" || holdsLink(c));
+}
+
 function nestingMark(factory: MarkFactory): MarkFactory {
   return (inner: Ctx) => {
     const spec = factory(inner);
@@ -183,11 +212,11 @@ function nestingMark(factory: MarkFactory): MarkFactory {
     return {
       ...spec,
       excludes: "",
-      attrs: { ...spec.attrs, nest: { default: 0, validate: "number" } },
+      attrs: { ...spec.attrs, nest: { default: 0, validate: "number" }, aroundLink: { default: false, validate: "boolean" } },
       parseMarkdown: {
         match: spec.parseMarkdown.match,
         runner: (state: ParserState, node, markType: MarkType) => {
-          const attrs = { marker: (node as { marker?: string }).marker, nest: open.length };
+          const attrs = { marker: (node as { marker?: string }).marker, nest: open.length, aroundLink: holdsLink(node as MdNode) };
           open.push(attrs);
           state.openMark(markType, attrs);
           try {

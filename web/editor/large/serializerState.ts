@@ -93,12 +93,17 @@ export class LinearSerializerState {
 
   // Marks already open stay outermost; of the others, the one that runs on over more of the
   // following nodes opens first, so that it is written once around them ("***a* b**" keeps its
-  // strong span whole) instead of being closed and opened again; then by priority.
+  // strong span whole) instead of being closed and opened again; then a link inside the emphasis
+  // that the file had around it, else around the others ("[**a**](u)"); then by priority. Inline
+  // code holds its text as a value and cannot run on: opened first, it took the place of the
+  // marks around it, which were lost ("**`a`**`b`" became one code span).
   private orderMarks(marks: readonly Mark[], siblings?: Fragment, index = 0): Mark[] {
     if (marks.length === 0) return [];
     const priority = (x: Mark) => (x.type.spec as { priority?: number }).priority ?? 50;
+    const inner = (x: Mark) => (x.type.spec as { code?: boolean }).code === true;
+    const outer = (x: Mark) => (x.attrs.aroundLink === true ? 0 : x.type.name === "link" ? 1 : 2);
     const reach = new Map<Mark, number>();
-    const opening = siblings ? marks.filter((m) => !this.openMarks.some((x) => x.mark.eq(m))) : [];
+    const opening = siblings ? marks.filter((m) => !inner(m) && !this.openMarks.some((x) => x.mark.eq(m))) : [];
     if (opening.length > 1) {
       for (const mark of opening) {
         let end = index + 1;
@@ -107,7 +112,9 @@ export class LinearSerializerState {
       }
     }
     const nest = (x: Mark) => (typeof x.attrs.nest === "number" ? x.attrs.nest : 0);
-    const rest = [...marks].sort((a, b) => (reach.get(b) ?? 0) - (reach.get(a) ?? 0) || priority(a) - priority(b) || nest(a) - nest(b));
+    const rest = [...marks].sort(
+      (a, b) => (reach.get(b) ?? 0) - (reach.get(a) ?? 0) || outer(a) - outer(b) || priority(a) - priority(b) || nest(a) - nest(b),
+    );
     const continuing: Mark[] = [];
     for (const { mark } of this.openMarks) {
       const index = rest.findIndex((x) => x.eq(mark));
