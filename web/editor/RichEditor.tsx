@@ -9,6 +9,8 @@ import type { Transaction } from "@milkdown/kit/prose/state";
 import { newlineOf } from "./blankLines";
 import { splitFrontMatter } from "./frontMatter";
 import { createKit } from "./kit";
+import { NESTING_LIMIT, nestsTooDeep } from "./nesting";
+import { startWithoutDeadlines } from "./startTimers";
 import { loadCodeBlockEditor } from "./codeBlocks";
 import { mayHoldCodeBlock } from "./codeBlockText";
 import { DocumentLoader, FIRST_PIECE_SIZE, useLargeDocuments, planLoading, readPendingInput, withRest, writtenText, type LoadPlan } from "./large";
@@ -22,9 +24,13 @@ export interface RichEditorProps {
   onChange: (markdown: string) => void;
   onReady?: (markdown: string) => void;
   onError?: (message: string) => void;
+  /** Offered where the text cannot be shown formatted: switches the tab to the markdown view. */
+  onShowSource?: () => void;
 }
 
-const START_FAILURE = "The editor could not start.";
+// Said in the user's words: the kit's own messages name its internal steps.
+const START_FAILURE = "This document could not be shown as formatted text. Its text is kept: the markdown view shows it.";
+const TOO_DEEP = `This document nests quotes or lists more than ${NESTING_LIMIT} levels deep, too deep to show as formatted text. Its text is kept: the markdown view shows it.`;
 
 function typingElsewhere(root: HTMLElement): boolean {
   const active = document.activeElement;
@@ -78,6 +84,15 @@ export function RichEditor(props: RichEditorProps) {
       crepe.destroy().catch(() => undefined);
     };
 
+    const fail = (message: string) => {
+      setError(message);
+      latest.current.onError?.(message);
+    };
+    if (nestsTooDeep(body)) {
+      fail(TOO_DEEP);
+      return;
+    }
+
     try {
       // Asked for at once, the code blocks' editor arrives sooner; the editor's view waits for it.
       if (mayHoldCodeBlock(body)) loadCodeBlockEditor().catch(() => undefined);
@@ -90,10 +105,11 @@ export function RichEditor(props: RichEditorProps) {
       });
       // A text of a piece or less is short enough to be built in one go.
       useLargeDocuments(crepe.editor, { startText: () => startPlan.first, shortStart: body.length <= FIRST_PIECE_SIZE });
+      // The last plugin put in: it sees every other one's timer.
+      crepe.editor.use(startWithoutDeadlines());
     } catch (failure) {
-      const message = failure instanceof Error ? failure.message : START_FAILURE;
-      setError(message);
-      latest.current.onError?.(message);
+      console.error(failure);
+      fail(START_FAILURE);
       return;
     }
 
@@ -129,9 +145,8 @@ export function RichEditor(props: RichEditorProps) {
       })
       .catch((failure: unknown) => {
         if (!alive) return;
-        const message = failure instanceof Error ? failure.message : START_FAILURE;
-        setError(message);
-        latest.current.onError?.(message);
+        console.error(failure);
+        fail(START_FAILURE);
       });
 
     return () => {
@@ -159,8 +174,17 @@ export function RichEditor(props: RichEditorProps) {
   }, [tabId, theme]);
 
   return (
-    <div className="editor-frame" data-testid="rich-editor">
-      {error !== null && <p className="editor-error">{error}</p>}
+    <div className="editor-frame" data-testid="rich-editor" data-tab-id={tabId}>
+      {error !== null && (
+        <div className="editor-error" role="alert">
+          <p>{error}</p>
+          {props.onShowSource && (
+            <button type="button" className="button primary" onClick={props.onShowSource}>
+              Show markdown
+            </button>
+          )}
+        </div>
+      )}
       <div ref={rootRef} className="editor-column editor-root" />
     </div>
   );
