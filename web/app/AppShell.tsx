@@ -180,12 +180,13 @@ export function AppShell() {
                 onChange={onChange}
                 onReady={onReady}
                 onError={editor.notify}
+                onShowSource={editor.toggleMode}
               />
             )}
           </EditorErrorBoundary>
-        ) : (
+        ) : editor.hydrated ? (
           <Welcome onNew={editor.newTab} onOpen={editor.open} onGuide={editor.openGuide} />
-        )}
+        ) : null}
       </main>
       <StatusBar
         pathLabel={active ? pathLabel(active.path) : "No document"}
