@@ -35,8 +35,10 @@ function cgroupV2Writable(): boolean {
   }
 }
 
-/** The core the window and the loops share: the last one this process may run on. */
+/** The core the window and the loops share: LUMORA_BUSY_CORE, or the last one this process may run on. */
 function sharedCore(): number {
+  const chosen = Number(process.env.LUMORA_BUSY_CORE);
+  if (process.env.LUMORA_BUSY_CORE && Number.isInteger(chosen) && chosen >= 0) return chosen;
   const mask = spawnSync("taskset", ["-p", String(process.pid)], { encoding: "utf8" }).stdout.match(/:\s*([0-9a-f]+)\s*$/i);
   const bits = mask ? BigInt(`0x${mask[1]}`) : (1n << BigInt(cpus().length)) - 1n;
   let core = 0;

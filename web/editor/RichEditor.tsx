@@ -30,7 +30,7 @@ export interface RichEditorProps {
 
 // Said in the user's words: the kit's own messages name its internal steps.
 const START_FAILURE = "This document could not be shown as formatted text. Its text is kept: the markdown view shows it.";
-const TOO_DEEP = `This document nests quotes or lists more than ${NESTING_LIMIT} levels deep, too deep to show as formatted text. Its text is kept: the markdown view shows it.`;
+const TOO_DEEP = `This document nests quotes, lists or brackets more than ${NESTING_LIMIT} levels deep, too deep to show as formatted text. Its text is kept: the markdown view shows it.`;
 
 function typingElsewhere(root: HTMLElement): boolean {
   const active = document.activeElement;

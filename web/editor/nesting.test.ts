@@ -15,6 +15,9 @@ describe("nesting depth", () => {
     { name: "an ordinary nested list", text: list(12), deep: false },
     { name: "a long paragraph line", text: `${"word ".repeat(5000)}\n`, deep: false },
     { name: "a rule of dashes and blanks", text: "- - - - - - - -\n", deep: false },
+    { name: "open brackets beyond the limit", text: `# Title\n\n${"[".repeat(50_000)}\n`, deep: true },
+    { name: "brackets closed as they go", text: `${"[a] ".repeat(1000)}\n`, deep: false },
+    { name: "brackets nested to the limit", text: `${"[".repeat(100)}x${"]".repeat(100)}`, deep: false },
     { name: "CR LF lines", text: `a\r\n${"> ".repeat(101)}deep\r\n`, deep: true },
   ])("$name", ({ text, deep }) => {
     expect(nestsTooDeep(text)).toBe(deep);

@@ -1,7 +1,8 @@
-// How deeply a text's blocks nest, read from the line starts alone. The formatted view builds one
-// element inside another for every quote and list level; past a few hundred levels reading and
-// drawing them takes the page's thread for seconds to minutes, and deeper still overflows the
-// stack. Nobody writes such a file by hand: a tool's fault does.
+// How deeply a text nests, read from its line starts and its brackets alone. The formatted view
+// builds one element inside another for every quote and list level; past a few hundred levels
+// reading and drawing them takes the page's thread for seconds to minutes, deeper still overflows
+// the stack, and tens of thousands of open brackets hold it for seconds. Nobody writes such a
+// file by hand: a tool's fault does.
 
 /** Deeper than this, the formatted view is not started; the markdown view shows the text. */
 export const NESTING_LIMIT = 100;
@@ -52,8 +53,33 @@ function lineDepth(text: string, start: number, end: number): number {
   return depth + Math.floor(columns / 2);
 }
 
-/** Whether some line of the text nests its blocks deeper than `limit` levels. */
+// How deep the line from `start` to `end` nests square brackets: the parser takes every one
+// not yet closed as the start of a link's text, and the formatted view escapes each on saving.
+function bracketDepth(text: string, start: number, end: number): number {
+  let depth = 0;
+  let deepest = 0;
+  for (let i = start; i < end; i++) {
+    const code = text.charCodeAt(i);
+    if (code === 91) deepest = Math.max(deepest, ++depth);
+    else if (code === 93 && depth > 0) depth--;
+  }
+  return deepest;
+}
+
+function bracketsTooDeep(text: string, limit: number): boolean {
+  let at = text.indexOf("[");
+  while (at >= 0) {
+    let end = text.indexOf("\n", at);
+    if (end < 0) end = text.length;
+    if (end - at > limit && bracketDepth(text, at, end) > limit) return true;
+    at = text.indexOf("[", end);
+  }
+  return false;
+}
+
+/** Whether some line of the text nests its blocks, or its brackets, deeper than `limit` levels. */
 export function nestsTooDeep(text: string, limit = NESTING_LIMIT): boolean {
+  if (bracketsTooDeep(text, limit)) return true;
   let start = 0;
   while (start < text.length) {
     let end = text.indexOf("\n", start);
