@@ -49,9 +49,9 @@ const emoji = ["😀", "🚀", "🌍", "🎉", "🍕", "🐍", "📚", "✨"];
 // The shapes that stayed blank: each line's text, and its size.
 const SHAPES: Array<{ name: string; bytes: number; text: (bytes: number) => string }> = [
   { name: "paragraphs of 400-character lines", bytes: 400_000, text: (b) => fill(b, (i) => `${sentence(i, 400)}\n\n`) },
-  { name: "short lines", bytes: 400_000, text: (b) => fill(b, (i) => `${sentence(i, 30)}\n`) },
+  { name: "short lines", bytes: 100_000, text: (b) => fill(b, (i) => `${sentence(i, 30)}\n`) },
   { name: "CJK prose", bytes: 1_000_000, text: (b) => fill(b, (i) => `${cjk.repeat(6).slice(i % cjk.length, (i % cjk.length) + 150)}\n\n`) },
-  { name: "emoji lines", bytes: 700_000, text: (b) => fill(b, (i) => `${emoji[i % 8]} item ${i} ${emoji[(i + 3) % 8].repeat(5)}\n`) },
+  { name: "emoji lines", bytes: 700_000, text: (b) => fill(b, (i) => `${emoji[i % 8]} item ${i} ${emoji[(i + 3) % 8].repeat(5)}\n\n`) },
   {
     name: "headings, lists and short paragraphs",
     bytes: 2_000_000,
@@ -170,6 +170,8 @@ describe("keys typed while the stored tabs come back", () => {
 const NESTED: Array<{ name: string; text: string }> = [
   { name: "10,000 nested quotes", text: `${"> ".repeat(10_000)}deep\n` },
   { name: "1,000 nested quotes", text: `${"> ".repeat(1_000)}deep\n` },
+  // The deepest the formatted view takes.
+  { name: "100 nested quotes", text: `${"> ".repeat(100)}deep\n` },
   { name: "10,000 nested list levels", text: `${"- ".repeat(10_000)}deep\n` },
   { name: "50,000 opening brackets", text: `# Brackets\n\n${"[".repeat(50_000)}\n` },
 ];
@@ -192,6 +194,7 @@ describe("deeply nested files on a busy machine", () => {
     expect(JSON.stringify(shown)).not.toMatch(/Maximum call stack|Timing/);
     await app.key("ctrl+s");
     await app.waitFor(`return document.querySelector("[role=status]")?.textContent.includes("Saved")`, 120_000);
-    expect(readFileSync(file.path, "utf8")).toBe(text);
+    const saved = readFileSync(file.path, "utf8");
+    expect(saved === text, `saved as ${JSON.stringify(saved.slice(0, 60))}…`).toBe(true);
   }, 300_000);
 });

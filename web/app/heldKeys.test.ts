@@ -44,8 +44,10 @@ describe("keys held until the stored tabs are back", () => {
       setTimeout(() => (fresh = showDocument("fresh")), 200);
       window.removeEventListener("keydown", shortcut, true);
     }, true);
+    const given: string[] = [];
+    document.addEventListener("keydown", (event) => given.push(event.key));
     const stopped = vi.fn();
-    const hold = { keys: [press("Control"), press("n", true), press("a"), press("Shift"), press("B")], stop: stopped };
+    const hold = { keys: [press("Control"), press("n", true), press("a"), press("Shift"), press("B"), press("\n")], stop: stopped };
     window.__lumoraHeldKeys = hold;
 
     releaseHeldKeys(() => stageTakesKeys(activeId, false));
@@ -54,7 +56,9 @@ describe("keys held until the stored tabs are back", () => {
     // Typed while the new tab's document is still to come: it queues behind the held ones.
     hold.keys.push(press("c"));
     await vi.advanceTimersByTimeAsync(500);
-    expect(fresh!.value).toBe("aBc");
+    expect(fresh!.value).toBe("aB\nc");
+    // Editors act on Enter by name: a line feed the engine named by its character is given as Enter.
+    expect(given).toEqual(["n", "a", "B", "Enter", "c"]);
     expect(stored.value).toBe("");
     expect(stopped).toHaveBeenCalledOnce();
   });

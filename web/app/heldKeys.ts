@@ -63,7 +63,9 @@ function defaultAction(key: string, target: Element, shift: boolean, doc: Docume
 /** Gives a held key to the focused element as if typed there now. */
 function give(held: KeyboardEvent, doc: Document): void {
   const target = doc.activeElement ?? doc.body;
-  const { key, code, location, ctrlKey, shiftKey, altKey, metaKey } = held;
+  const { code, location, ctrlKey, shiftKey, altKey, metaKey } = held;
+  // The engine names a line feed typed as a character by itself; editors know it as Enter.
+  const key = held.key === "\n" || held.key === "\r" ? "Enter" : held.key;
   const copy = new KeyboardEvent("keydown", { key, code, location, ctrlKey, shiftKey, altKey, metaKey, bubbles: true, cancelable: true, composed: true });
   // A shortcut or an editor's own key handling acted on it.
   if (!target.dispatchEvent(copy)) return;
