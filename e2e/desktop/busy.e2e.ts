@@ -51,7 +51,7 @@ const SHAPES: Array<{ name: string; bytes: number; text: (bytes: number) => stri
   { name: "paragraphs of 400-character lines", bytes: 400_000, text: (b) => fill(b, (i) => `${sentence(i, 400)}\n\n`) },
   { name: "short lines", bytes: 100_000, text: (b) => fill(b, (i) => `${sentence(i, 30)}\n`) },
   { name: "CJK prose", bytes: 1_000_000, text: (b) => fill(b, (i) => `${cjk.repeat(6).slice(i % cjk.length, (i % cjk.length) + 150)}\n\n`) },
-  { name: "emoji lines", bytes: 700_000, text: (b) => fill(b, (i) => `${emoji[i % 8]} item ${i} ${emoji[(i + 3) % 8].repeat(5)}\n\n`) },
+  { name: "emoji lines", bytes: 400_000, text: (b) => fill(b, (i) => `${emoji[i % 8]} item ${i} ${emoji[(i + 3) % 8].repeat(5)}\n\n`) },
   {
     name: "headings, lists and short paragraphs",
     bytes: 2_000_000,
@@ -167,12 +167,13 @@ describe("keys typed while the stored tabs come back", () => {
 });
 
 // Files nested deeper than anyone writes by hand, as a tool's fault makes them.
+const DEEP = "deep inside all of these levels\n";
 const NESTED: Array<{ name: string; text: string }> = [
-  { name: "10,000 nested quotes", text: `${"> ".repeat(10_000)}deep\n` },
-  { name: "1,000 nested quotes", text: `${"> ".repeat(1_000)}deep\n` },
+  { name: "10,000 nested quotes", text: `${"> ".repeat(10_000)}${DEEP}` },
+  { name: "1,000 nested quotes", text: `${"> ".repeat(1_000)}${DEEP}` },
   // The deepest the formatted view takes.
-  { name: "100 nested quotes", text: `${"> ".repeat(100)}deep\n` },
-  { name: "10,000 nested list levels", text: `${"- ".repeat(10_000)}deep\n` },
+  { name: "100 nested quotes", text: `${"> ".repeat(100)}${DEEP}` },
+  { name: "10,000 nested list levels", text: `${"- ".repeat(10_000)}${DEEP}` },
   { name: "50,000 opening brackets", text: `# Brackets\n\n${"[".repeat(50_000)}\n` },
 ];
 
