@@ -196,9 +196,9 @@ export function AppShell() {
               />
             )}
           </EditorErrorBoundary>
-        ) : (
+        ) : editor.hydrated ? (
           <Welcome onNew={editor.newTab} onOpen={editor.open} onGuide={editor.openGuide} />
-        )}
+        ) : null}
       </main>
       <StatusBar
         pathLabel={active ? pathLabel(active.path) : "No document"}

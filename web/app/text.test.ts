@@ -67,8 +67,13 @@ describe("countWords", () => {
     ["> quoted words\n>> nested", 3],
     ["- [ ] open task\n- [x] done\n1. first\n* star", 5],
     ["word, another; (third)", 3],
+    ["[a [nested] link](x) after", 4],
   ])("%j has %d", (text, expected) => {
     expect(countWords(text)).toBe(expected);
+  });
+
+  it("counts a tool's fault of tens of thousands of unclosed brackets", () => {
+    expect(countWords(`${"[".repeat(50_000)}\n\n${"![".repeat(20_000)} end`)).toBe(1);
   });
 });
 

@@ -56,16 +56,20 @@ export function countWords(text: string): number {
   const plain = text
     .replace(/```[\s\S]*?```/g, " ")
     .replace(/`[^`\r\n]+`/g, " ")
-    .replace(/!\[[^\]]*\]\([^)]*\)/g, " ")
-    .replace(/\[([^\]]*)\]\([^)]*\)/g, " $1 ")
+    // A link's text holds no bracket: one that did let each of many unclosed brackets scan the
+    // rest of the text, quadratic in their number.
+    .replace(/!\[[^[\]]*\]\([^)]*\)/g, " ")
+    .replace(/\[([^[\]]*)\]\([^)]*\)/g, " $1 ")
     .replace(/^\s{0,3}#{1,6}\s*/gm, " ")
     .replace(/^\s{0,3}>\s?/gm, " ")
     .replace(/^\s*[-*+]\s+\[[ xX]\]\s*/gm, " ")
     .replace(/^\s*(?:[-*+]|\d+\.)\s*/gm, " ")
     .replace(/https?:\/\/\S*/g, " ");
   let count = 0;
+  // A piece is a word when a letter or digit remains once its punctuation is trimmed off, that
+  // is, when it holds one (trimming a long run from its end was quadratic in its length).
   for (const piece of plain.split(/\s+/)) {
-    if (piece.replace(/^[^A-Za-z0-9]+|[^A-Za-z0-9]+$/g, "") !== "") count++;
+    if (/[A-Za-z0-9]/.test(piece)) count++;
   }
   return count;
 }

@@ -13,6 +13,8 @@ import { createKit } from "./kit";
 import { keepHistory, restoreHistory } from "./keptHistory";
 import { keepPlace, restoreRichPlace, richPlace, scrollRichToPlace, takePlace, type Place } from "./keptPlace";
 import { KeptText } from "./keptText";
+import { NESTING_LIMIT, nestsTooDeep } from "./nesting";
+import { startWithoutDeadlines } from "./startTimers";
 import { loadCodeBlockEditor } from "./codeBlocks";
 import { mayHoldCodeBlock } from "./codeBlockText";
 import { keepSpellChecked, richSweepTarget } from "./spellSweep";
@@ -27,7 +29,10 @@ export interface RichEditorProps {
   onChange: (markdown: string) => void;
   onReady?: (markdown: string) => void;
   onError?: (message: string) => void;
-  /** Shows the tab in the source view, where its front matter is edited. */
+  /**
+   * Shows the tab in the markdown view: where its front matter is edited, and where a text that
+   * cannot be shown formatted is offered.
+   */
   onShowSource?: () => void;
   /**
    * False: every block is written by the writer, also those not edited (for checks of the
@@ -36,7 +41,9 @@ export interface RichEditorProps {
   keepUnedited?: boolean;
 }
 
-const START_FAILURE = "The editor could not start.";
+// Said in the user's words: the kit's own messages name its internal steps.
+const START_FAILURE = "This document could not be shown as formatted text. Its text is kept: the markdown view shows it.";
+const TOO_DEEP = `This document nests quotes, lists or brackets more than ${NESTING_LIMIT} levels deep, too deep to show as formatted text. Its text is kept: the markdown view shows it.`;
 
 function typingElsewhere(root: HTMLElement): boolean {
   const active = document.activeElement;
@@ -123,6 +130,15 @@ export function RichEditor(props: RichEditorProps) {
       crepe.destroy().catch(() => undefined);
     };
 
+    const fail = (message: string) => {
+      setError(message);
+      latest.current.onError?.(message);
+    };
+    if (nestsTooDeep(body)) {
+      fail(TOO_DEEP);
+      return;
+    }
+
     try {
       // Asked for at once, the code blocks' editor arrives sooner; the editor's view waits for it.
       if (mayHoldCodeBlock(body)) loadCodeBlockEditor().catch(() => undefined);
@@ -135,10 +151,11 @@ export function RichEditor(props: RichEditorProps) {
       });
       // A text of a piece or less is short enough to be built in one go.
       useLargeDocuments(crepe.editor, { startText: () => startPlan.first, shortStart: body.length <= FIRST_PIECE_SIZE });
+      // The last plugin put in: it sees every other one's timer.
+      crepe.editor.use(startWithoutDeadlines());
     } catch (failure) {
-      const message = failure instanceof Error ? failure.message : START_FAILURE;
-      setError(message);
-      latest.current.onError?.(message);
+      console.error(failure);
+      fail(START_FAILURE);
       return;
     }
 
@@ -197,9 +214,8 @@ export function RichEditor(props: RichEditorProps) {
       })
       .catch((failure: unknown) => {
         if (!alive) return;
-        const message = failure instanceof Error ? failure.message : START_FAILURE;
-        setError(message);
-        latest.current.onError?.(message);
+        console.error(failure);
+        fail(START_FAILURE);
       });
 
     return () => {
@@ -235,8 +251,17 @@ export function RichEditor(props: RichEditorProps) {
   const keys = useMemo(() => (head === "" ? null : frontMatterKeys(head)), [head]);
 
   return (
-    <div className="editor-frame" data-testid="rich-editor">
-      {error !== null && <p className="editor-error">{error}</p>}
+    <div className="editor-frame" data-testid="rich-editor" data-tab-id={tabId}>
+      {error !== null && (
+        <div className="editor-error" role="alert">
+          <p>{error}</p>
+          {props.onShowSource && (
+            <button type="button" className="button primary" onClick={props.onShowSource}>
+              Show markdown
+            </button>
+          )}
+        </div>
+      )}
       {keys !== null && <FrontMatterNote keys={keys} onShowSource={props.onShowSource} />}
       <div ref={rootRef} className="editor-column editor-root" />
     </div>

@@ -185,5 +185,9 @@ export function SourceEditor({ tabId, markdown, onChange }: SourceEditorProps) {
     [],
   );
 
-  return <div className="editor-frame">{area}</div>;
+  return (
+    <div className="editor-frame" data-tab-id={tabId}>
+      {area}
+    </div>
+  );
 }

@@ -21,6 +21,8 @@ describe("whether a start text may hold a code block", () => {
     ["a nested list", "- one\n    - two\n        - three\n", false],
     ["a paragraph's indented next line", "Text\n    more text\n", false],
     ["indented blank lines", "Text\n\n    \n\nMore\n", false],
+    ["a line of many quote markers", `${"> ".repeat(64)}deep\n`, false],
+    ["a line of many list markers", `${"- ".repeat(64)}deep\n`, false],
     ["a text just at the limit", "a".repeat(CODE_CHECK_LIMIT), false],
   ])("%s: %s", (_name, text, expected) => {
     expect(mayHoldCodeBlock(text)).toBe(expected);

@@ -8,8 +8,11 @@ export const CODE_CHECK_LIMIT = 16 * 1024;
 // A fence of either kind, or a math block (the kit's math blocks are code blocks), anywhere.
 const FENCE_OR_MATH = /```|~~~|\$\$/;
 // A line indented by four columns (a tab counts as enough) once the quote and list markers
-// before it are taken off; its text is what follows.
-const INDENTED = /^(?:[ ]{0,3}(?:>|[-+*]|\d{1,9}[.)])[ ]?)*(?:\t|[ ]{4})[ \t]*(\S?)/;
+// before it are taken off; its text is what follows. A blank after a marker is left to the next
+// marker's leading blanks or to the indentation (which may then count it as a column, a "yes"
+// that only waits): a blank that either could take made a line of many markers take time
+// exponential in their number.
+const INDENTED = /^(?:[ ]{0,3}(?:>|[-+*]|\d{1,9}[.)]))*(?:\t|[ ]{4})[ \t]*(\S?)/;
 
 /** True when `text` may hold a fenced, indented or math code block, or is too long to tell. */
 export function mayHoldCodeBlock(text: string): boolean {

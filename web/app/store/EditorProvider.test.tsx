@@ -118,6 +118,37 @@ describe("start", () => {
   });
 });
 
+describe("commands given while the stored tabs are read", () => {
+  it("act once they are back: a new tab and an opened file join them, a save waits", async () => {
+    shell.desktop = true;
+    const stored = createTab({ path: "/n/notes.md", markdown: "old" });
+    storeSession([stored]);
+    const read = deferred<string>();
+    shell.invoke.mockImplementation((name) => (name === "read_text_file" ? read.promise : Promise.resolve(null)));
+    const { api } = mountStore();
+    let saved = false;
+    act(() => {
+      api().newTab();
+      api().openDocument({ path: "/n/other.md", token: null, markdown: "other" });
+      void api().save().then(() => (saved = true));
+    });
+    expect(api().state.tabs).toEqual([]);
+    expect(saved).toBe(false);
+    await act(async () => read.resolve("# Notes"));
+    const tabs = api().state.tabs;
+    expect(tabs.map((t) => [t.path, t.markdown])).toEqual([
+      ["/n/notes.md", "# Notes"],
+      [null, ""],
+      ["/n/other.md", "other"],
+    ]);
+    expect(isDirty(tabs[0])).toBe(false);
+    expect(api().active?.path).toBe("/n/other.md");
+    await act(async () => {});
+    // The save acted on the tab shown once they were back, the opened file.
+    expect(shell.invoke).toHaveBeenCalledWith("write_text_file", expect.objectContaining({ path: "/n/other.md" }));
+  });
+});
+
 describe("opening documents", () => {
   it("activates the last of a batch and never makes two tabs for one absolute path", () => {
     const { api } = mountStore();

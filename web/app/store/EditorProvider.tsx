@@ -1,6 +1,7 @@
 // The editor store: open tabs, the active tab, the theme preference, one pending confirmation and
 // one toast, with the commands the rest of the page uses and the page-wide effects of the store.
 import { createContext, useContext, useEffect, useLayoutEffect, useReducer, useRef, useState, type ReactNode } from "react";
+import { releaseHeldKeys, stageTakesKeys } from "../heldKeys";
 import { isDesktop, loadWindow, setWindowTitle } from "../../shell";
 import {
   pickDocuments,
@@ -128,6 +129,8 @@ interface Internals {
   saveFolderRef: { current: string | null };
   dispatch: (action: EditorAction) => void;
   setDropping: (dropping: boolean) => void;
+  /** Settles once the stored tabs are back: a command given before waits for it, as the restore replaces the tabs. */
+  restored: Promise<void>;
 }
 
 function makeCommands(x: Internals): EditorCommands {
@@ -135,7 +138,13 @@ function makeCommands(x: Internals): EditorCommands {
   const find = (id: string) => latest().tabs.find((tab) => tab.id === id) ?? null;
   const notify = (message: string | null) => x.dispatch({ type: "toast", message });
 
-  const openIncoming = ({ docs, warning }: OpenResult) => {
+  const whenRestored = (run: () => void) => {
+    if (x.hydratedRef.current) run();
+    else void x.restored.then(run);
+  };
+
+  const openIncoming = (result: OpenResult) => whenRestored(() => openNow(result));
+  const openNow = ({ docs, warning }: OpenResult) => {
     if (warning) notify(warning);
     if (docs.length === 0) return;
     const fresh: DocumentTab[] = [];
@@ -155,6 +164,7 @@ function makeCommands(x: Internals): EditorCommands {
   };
 
   const saveTab = async (forceNew: boolean, replaceUnread = false) => {
+    if (!x.hydratedRef.current) await x.restored;
     const tab = activeTab(latest());
     if (!tab) return;
     // The tab holds none of its file's text: saving would replace a file the user has not seen.
@@ -197,52 +207,57 @@ function makeCommands(x: Internals): EditorCommands {
     x.setStoredTabs(state.tabs);
   };
 
+  const openGuide = () => {
+    const guide = latest().tabs.find((tab) => tab.path === GUIDE_PATH);
+    if (guide) {
+      x.dispatch({ type: "activate", id: guide.id });
+      return;
+    }
+    const text = localizeGuideShortcuts(GUIDE_TEXT);
+    const tab = createTab({ path: GUIDE_PATH, markdown: text, savedMarkdown: text });
+    x.dispatch({ type: "open-tabs", tabs: [tab], focusId: tab.id });
+  };
+
+  const closeTab = (id: string) => {
+    const tab = find(id);
+    if (!tab) return;
+    if (!isDirty(tab)) {
+      x.dispatch({ type: "close-tab", id });
+      return;
+    }
+    x.dispatch({
+      type: "request-confirm",
+      action: { type: "close-tab", id },
+      confirm: {
+        title: "Discard unsaved changes?",
+        message: `${tabTitle(tab.path, tab.markdown)} has changes that are not saved.`,
+        confirmLabel: "Discard",
+        cancelLabel: "Keep editing",
+      },
+    });
+  };
+
+  const discardDocument = (path: string | null, token: string | null) => {
+    const doomed = latest().tabs.filter((tab) => (path !== null && tab.path === path) || (token !== null && tab.token === token));
+    for (const tab of doomed) x.dispatch({ type: "close-tab", id: tab.id });
+  };
+
   return {
-    newTab: () => x.dispatch({ type: "new-tab", tab: createTab() }),
+    newTab: () => whenRestored(() => x.dispatch({ type: "new-tab", tab: createTab() })),
     async open() {
+      if (!x.hydratedRef.current) await x.restored;
       try {
         openIncoming(await pickDocuments());
       } catch (error) {
         if (!isAbortError(error)) notify(errorMessage(error));
       }
     },
-    openGuide() {
-      const guide = latest().tabs.find((tab) => tab.path === GUIDE_PATH);
-      if (guide) {
-        x.dispatch({ type: "activate", id: guide.id });
-        return;
-      }
-      const text = localizeGuideShortcuts(GUIDE_TEXT);
-      const tab = createTab({ path: GUIDE_PATH, markdown: text, savedMarkdown: text });
-      x.dispatch({ type: "open-tabs", tabs: [tab], focusId: tab.id });
-    },
+    openGuide: () => whenRestored(openGuide),
     save: () => saveTab(false),
     saveAs: () => saveTab(true),
-    closeTab(id) {
-      const tab = find(id);
-      if (!tab) return;
-      if (!isDirty(tab)) {
-        x.dispatch({ type: "close-tab", id });
-        return;
-      }
-      x.dispatch({
-        type: "request-confirm",
-        action: { type: "close-tab", id },
-        confirm: {
-          title: "Discard unsaved changes?",
-          message: `${tabTitle(tab.path, tab.markdown)} has changes that are not saved.`,
-          confirmLabel: "Discard",
-          cancelLabel: "Keep editing",
-        },
-      });
-    },
+    closeTab: (id) => whenRestored(() => closeTab(id)),
     openDocument: (doc) => openIncoming({ docs: [doc], warning: null }),
-    discardDocument(path, token) {
-      const doomed = latest().tabs.filter(
-        (tab) => (path !== null && tab.path === path) || (token !== null && tab.token === token),
-      );
-      for (const tab of doomed) x.dispatch({ type: "close-tab", id: tab.id });
-    },
+    discardDocument: (path, token) => whenRestored(() => discardDocument(path, token)),
     activate: (id) => x.dispatch({ type: "activate", id }),
     cycleTab: (direction) => x.dispatch({ type: "cycle-tab", direction }),
     updateMarkdown(id, markdown) {
@@ -348,6 +363,13 @@ export function EditorProvider({ children }: { children: ReactNode }) {
   const hydratedRef = useRef(hydrated);
   const allowCloseRef = useRef(false);
   const saveFolderRef = useRef<string | null>(null);
+  const [restoredGate] = useState(() => {
+    let open!: () => void;
+    const restored = new Promise<void>((resolve) => {
+      open = resolve;
+    });
+    return { restored, open };
+  });
 
   const [commands] = useState(() =>
     makeCommands({
@@ -358,6 +380,7 @@ export function EditorProvider({ children }: { children: ReactNode }) {
       setUnsavedNotKept,
       setStoredTabs,
       saveFolderRef,
+      restored: restoredGate.restored,
       // Commands see their own changes at once, before React renders again.
       dispatch(action) {
         stateRef.current = editorReducer(stateRef.current, action);
@@ -383,6 +406,7 @@ export function EditorProvider({ children }: { children: ReactNode }) {
       setStoredTabs(restored.tabs);
       hydratedRef.current = true;
       setHydrated(true);
+      restoredGate.open();
     };
     const { record, restored } = boot;
     // Reads fail one by one inside the restore; should it break as a whole, the stored tabs still
@@ -393,6 +417,11 @@ export function EditorProvider({ children }: { children: ReactNode }) {
       gone = true;
     };
   }, [commands, boot]);
+
+  // Keys typed before the stored tabs were back go out once they are, each to the document shown then.
+  useEffect(() => {
+    if (hydrated) releaseHeldKeys(() => stageTakesKeys(stateRef.current.activeId, stateRef.current.confirm !== null));
+  }, [hydrated]);
 
   // 2. Theme application, at mount with the initial preference and on every change.
   useLayoutEffect(() => {
