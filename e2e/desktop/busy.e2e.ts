@@ -7,7 +7,8 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { busyMachine, type BusyMachine } from "../support/busy";
-import { launchDesktop, seedStoredRecord, type DesktopApp } from "../support/desktop";
+import type { DesktopApp } from "../support/desktop";
+import { seedSession } from "../support/session";
 
 const scratch = mkdtempSync(join(tmpdir(), "lumora-busy-e2e-"));
 const apps: DesktopApp[] = [];
@@ -60,8 +61,6 @@ const SHAPES: Array<{ name: string; bytes: number; text: (bytes: number) => stri
   { name: "prose", bytes: 3_000_000, text: (b) => fill(b, (i) => `${sentence(i, 600)} ${sentence(i + 3, 300)}\n\n`) },
 ];
 
-const SESSION_KEY = "ondel.session.v1";
-
 // What the stage came to show: the formatted view's first text, the source view's, or a message.
 const stageShows = `
   const error = document.querySelector(".editor-error");
@@ -86,21 +85,12 @@ interface StoredTab {
 /** Stores a session of clean tabs (a quiet window's run), then starts the busy window on it. */
 async function startBusyOn(tabs: StoredTab[], activeIndex = tabs.length - 1): Promise<{ app: DesktopApp; started: number }> {
   const dataHome = mkdtempSync(join(scratch, "profile-"));
-  const first = await launchDesktop({ dataHome });
-  try {
-    await first.waitForShown();
-    const record = {
-      version: 1,
-      theme: "light",
-      activeIndex,
-      // Clean tabs of files: the start reads each file again.
-      tabs: tabs.map((tab, i) => ({ id: `t${i}`, path: tab.path, markdown: "", savedMarkdown: "", mode: "rich", kept: "file" })),
-    };
-    await seedStoredRecord(first, SESSION_KEY, record);
-    await first.close();
-  } finally {
-    await first.dispose();
-  }
+  // Clean tabs of files: the start reads each file again.
+  await seedSession(
+    dataHome,
+    tabs.map((tab, i) => ({ id: `t${i}`, path: tab.path, markdown: "", savedMarkdown: "", mode: "rich", kept: "file" })),
+    { activeIndex },
+  );
   const started = Date.now();
   const app = await busy.launch({ dataHome });
   apps.push(app);

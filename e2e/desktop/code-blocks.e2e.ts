@@ -8,7 +8,8 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, describe, expect, it } from "vitest";
-import { launchWithCleanTab, type DesktopApp } from "../support/desktop";
+import { type DesktopApp } from "../support/desktop";
+import { launchWithCleanTab } from "../support/session";
 
 const scratch = mkdtempSync(join(tmpdir(), "lumora-code-"));
 afterAll(() => rmSync(scratch, { recursive: true, force: true }));

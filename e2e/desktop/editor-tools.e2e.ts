@@ -5,8 +5,8 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchDesktop, launchWithCleanTab, type DesktopApp } from "../support/desktop";
-import { seedSession } from "../support/session";
+import { launchDesktop, type DesktopApp } from "../support/desktop";
+import { launchWithCleanTab, seedSession } from "../support/session";
 
 const TEXT = "Harbour notes\n\nSee the [tide chart](https://example.com/tides) first.\n";
 

@@ -4,7 +4,8 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "nod
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { clickMidDocument, launchDesktop, launchWithCleanTab, type DesktopApp } from "../support/desktop";
+import { clickMidDocument, launchDesktop, type DesktopApp } from "../support/desktop";
+import { launchWithCleanTab, SESSION_KEY } from "../support/session";
 // @ts-expect-error plain JavaScript module shared with the benchmark
 import { generateDocument } from "../../bench/large-docs/generate.mjs";
 
@@ -13,8 +14,6 @@ const PNG_BASE64 =
   "iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAIAAAB7QOjdAAAAEklEQVR4nGP4z8DAwMDw/z8DABH6Af/k3ZJsAAAAAElFTkSuQmCC";
 
 const scratch = mkdtempSync(join(tmpdir(), "lumora-editor-"));
-
-const SESSION_KEY = "ondel.session.v1";
 
 describe("a saved document in the formatted view", () => {
   let app: DesktopApp;

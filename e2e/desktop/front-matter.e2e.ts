@@ -5,7 +5,8 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { launchWithCleanTab, type DesktopApp } from "../support/desktop";
+import { type DesktopApp } from "../support/desktop";
+import { launchWithCleanTab } from "../support/session";
 
 const scratch = mkdtempSync(join(tmpdir(), "lumora-front-matter-"));
 const path = join(scratch, "harbour.md");

@@ -6,7 +6,8 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchWithCleanTab, type DesktopApp } from "../support/desktop";
+import { type DesktopApp } from "../support/desktop";
+import { launchWithCleanTab } from "../support/session";
 
 const scratch = mkdtempSync(join(tmpdir(), "lumora-paste-"));
 

@@ -5,7 +5,8 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { clickMidDocument, launchWithCleanTab, type DesktopApp } from "../support/desktop";
+import { clickMidDocument, type DesktopApp } from "../support/desktop";
+import { launchWithCleanTab } from "../support/session";
 
 const scratch = mkdtempSync(join(tmpdir(), "lumora-place-"));
 const harbours = (count: number) =>

@@ -3,8 +3,8 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, afterEach, describe, expect, it } from "vitest";
-import { launchDesktop, launchWithCleanTab, type DesktopApp } from "../support/desktop";
-import { SESSION_KEY, seedSession } from "../support/session";
+import { launchDesktop, type DesktopApp } from "../support/desktop";
+import { launchWithCleanTab, SESSION_KEY, seedSession } from "../support/session";
 
 const scratch = mkdtempSync(join(tmpdir(), "lumora-session-"));
 const apps: DesktopApp[] = [];
@@ -239,7 +239,7 @@ describe("a dark session with files to read again", () => {
     const file = join(scratch, "dark.md");
     const text = "# Dark\n\nfirst words\n";
     writeFileSync(file, text);
-    await seedSession(dataHome, [{ id: "dark", path: file, markdown: text, savedMarkdown: text, mode: "rich" }], "dark");
+    await seedSession(dataHome, [{ id: "dark", path: file, markdown: text, savedMarkdown: text, mode: "rich" }], { theme: "dark" });
 
     const app = await launchDesktop({ dataHome });
     apps.push(app);

@@ -6,7 +6,8 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchDesktop, launchWithCleanTab, type DesktopApp } from "../support/desktop";
+import { launchDesktop, type DesktopApp } from "../support/desktop";
+import { launchWithCleanTab } from "../support/session";
 
 let app: DesktopApp;
 beforeAll(async () => {

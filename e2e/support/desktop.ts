@@ -410,24 +410,6 @@ export async function launchDesktop(options: LaunchOptions = {}): Promise<Deskto
 }
 
 /**
- * Starts the app with one clean tab of `path` (holding `markdown`) in the formatted view: a first
- * run under `dataHome` stores that session, and the app returned is the second run reading it
- * (launched with `options`).
- */
-export async function launchWithCleanTab(dataHome: string, path: string, markdown: string, options: Omit<LaunchOptions, "dataHome"> = {}): Promise<DesktopApp> {
-  const first = await launchDesktop({ dataHome });
-  try {
-    await first.waitForShown();
-    const record = { version: 1, theme: "light", activeIndex: 0, tabs: [{ id: "doc", path, markdown, savedMarkdown: markdown, mode: "rich" }] };
-    await seedStoredRecord(first, "ondel.session.v1", record);
-    await first.close();
-  } finally {
-    await first.dispose();
-  }
-  return launchDesktop({ ...options, dataHome });
-}
-
-/**
  * Stores `record` under `key` in the running page's local storage and lets no later write of that
  * key through: the page keeps storing its own record (debounced), which would otherwise replace
  * the seeded one before the window closes.
