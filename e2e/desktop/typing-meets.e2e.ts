@@ -154,3 +154,52 @@ describe("undo in an editor built anew", () => {
     }
   }, 120_000);
 });
+
+describe("undo in a long document built anew in pieces", () => {
+  const paragraphs = Array.from({ length: 1100 }, (_, i) => `P${String(i).padStart(4, "0")} is a paragraph of a long document, with enough words to wrap over a line or two.`);
+  const long = `${paragraphs.join("\n\n")}\n`;
+  const longPath = join(root, "long.md");
+  // The editor's document, which holds the whole text only once its last piece is in.
+  const held = `document.querySelector(".ProseMirror")?.pmViewDesc?.node`;
+  const arrived = `const doc = ${held}; return !!doc && doc.lastChild.textContent.includes("P1099 ")`;
+  let longApp: DesktopApp;
+  beforeAll(async () => {
+    writeFileSync(longPath, long);
+    longApp = await launchWithCleanTab(join(root, "long-data"), longPath, long);
+    await longApp.waitForShown();
+    await longApp.waitFor(arrived, 60_000);
+  }, 120_000);
+  afterAll(async () => {
+    await longApp?.dispose();
+  });
+
+  it("takes back the last step only after a tab visit, also after a paragraph split", async () => {
+    await longApp.evaluate(`
+      const view = document.querySelector(".ProseMirror");
+      view.focus();
+      const text = [...view.querySelectorAll("p")].find((p) => p.textContent.startsWith("P0005 ")).lastChild;
+      getSelection().collapse(text, text.data.length);
+      return true;`);
+    await longApp.key("Return");
+    await longApp.type("split off");
+    await longApp.waitFor(`return ${held}.textContent.includes("split off")`);
+    await sleep(700);
+    await longApp.type(" and more");
+    await longApp.waitFor(`return ${held}.textContent.includes("and more")`);
+    const here = await longApp.evaluate<number>(`return ${activeTab}`);
+    await longApp.key("ctrl+n");
+    await longApp.waitFor(`return ${activeTab} !== ${here}`);
+    await longApp.waitFor(`return document.activeElement?.classList.contains("ProseMirror")`);
+    await longApp.key("ctrl+shift+Tab");
+    await longApp.waitFor(`return ${activeTab} === ${here}`);
+    await longApp.waitFor(arrived, 60_000);
+    await longApp.waitFor(`return document.activeElement?.classList.contains("ProseMirror")`);
+    await longApp.key("ctrl+z");
+    await longApp.waitFor(`return !${held}.textContent.includes("and more")`);
+    await longApp.type("!");
+    await longApp.waitFor(`return document.title.includes("\u2022")`);
+    await longApp.key("ctrl+s");
+    await longApp.waitFor(`return !document.title.includes("\u2022")`, 30_000);
+    expect(readFileSync(longPath, "utf8")).toBe(long.replace(`${paragraphs[5]}\n`, `${paragraphs[5]}\n\nsplit off!\n`));
+  }, 180_000);
+});
