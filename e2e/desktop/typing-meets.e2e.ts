@@ -125,6 +125,7 @@ describe("undo in an editor built anew", () => {
   it.each([
     ["a visit to another tab", "tab"],
     ["a theme switch", "theme"],
+    ["a look at the source view", "view"],
   ])("after %s takes back the last step only, also after a paragraph split", async (_name, how) => {
     await caretAtEndOf("Para 3 ");
     await app.key("Return");
@@ -138,6 +139,10 @@ describe("undo in an editor built anew", () => {
       await richFocused();
       await app.key("ctrl+shift+Tab");
       await app.waitFor(`return ${activeTab} === ${here}`);
+    } else if (how === "view") {
+      await app.key("ctrl+slash");
+      await app.waitFor(`return document.activeElement?.dataset.testid === "source-editor"`, 30_000);
+      await app.key("ctrl+slash");
     } else {
       const theme = await app.evaluate<string>(`return document.documentElement.dataset.theme`);
       await app.key("ctrl+shift+d");
