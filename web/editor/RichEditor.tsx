@@ -194,8 +194,9 @@ export function RichEditor(props: RichEditorProps) {
         let untouched: { top: number; head: number } | null = null;
         const resume = () => {
           if (!view) return;
-          restoreHistory(tabId, view);
+          // Read before the history, which may bring the last editor's document back.
           const moved = untouched && (stage?.scrollTop !== untouched.top || view.state.selection.head !== untouched.head);
+          restoreHistory(tabId, view, start);
           if (place && stage && !moved) restorePlace(view, stage, place);
         };
         loader = new DocumentLoader(crepe, plan, () => {
@@ -231,7 +232,7 @@ export function RichEditor(props: RichEditorProps) {
       const rest = loader?.stopWithRest() ?? null;
       const text = partial ? null : wholeText(rest);
       // The tab's next editor (another visit, another theme) goes on with this one's undo history.
-      if (view && text !== null && rest === null) keepHistory(tabId, view, text.length);
+      if (view && text !== null && rest === null) keepHistory(tabId, view, text);
       if (text !== null) {
         pending.current = text;
         if (changed) latest.current.onChange(text);

@@ -1,8 +1,12 @@
 // The formatted view's undo history of each tab, kept while the tab is out of view. The editor is
 // built anew for every visit (and every theme), with a schema of its own; the history's steps are
 // carried over into the new schema when the new editor holds the very document the old one left.
+// Read back from the text, a document need not be the one it was written from (two paragraphs that
+// Return split apart read back with an empty one between): when the new editor was built from the
+// very text the old one left, it takes the old document back, in which the steps were made.
+import { Node } from "@milkdown/kit/prose/model";
 import { Step } from "@milkdown/kit/prose/transform";
-import type { EditorState, Plugin } from "@milkdown/kit/prose/state";
+import type { EditorState, Plugin, Transaction } from "@milkdown/kit/prose/state";
 import type { EditorView } from "@milkdown/kit/prose/view";
 import { tabMemory } from "./tabMemory";
 
@@ -35,6 +39,8 @@ interface HistoryState {
 
 interface Kept {
   doc: string;
+  /** The tab's text the old editor left, which its next editor is built from. */
+  text: string;
   history: HistoryState;
 }
 
@@ -46,15 +52,15 @@ function historyPlugin(state: EditorState): Plugin | undefined {
 
 const docKey = (state: EditorState) => JSON.stringify(state.doc.toJSON());
 
-/** Keeps the view's history for the tab's next editor (when the tab's text is not too long). */
-export function keepHistory(tabId: string, view: EditorView, textLength: number): void {
+/** Keeps the view's history for the tab's next editor (when the tab's `text` is not too long). */
+export function keepHistory(tabId: string, view: EditorView, text: string): void {
   const plugin = historyPlugin(view.state);
   const history = plugin?.getState(view.state) as HistoryState | undefined;
-  if (!history || textLength > KEPT_HISTORY_MAX_CHARS || history.done.eventCount + history.undone.eventCount === 0) {
+  if (!history || text.length > KEPT_HISTORY_MAX_CHARS || history.done.eventCount + history.undone.eventCount === 0) {
     kept.delete(tabId);
     return;
   }
-  kept.set(tabId, { doc: docKey(view.state), history });
+  kept.set(tabId, { doc: docKey(view.state), text, history });
 }
 
 function rebuild(branch: Branch, state: EditorState): Branch {
@@ -68,16 +74,38 @@ function rebuild(branch: Branch, state: EditorState): Branch {
   return new Made(branch.items.slice(0, 0).append(items), branch.eventCount);
 }
 
+// A transaction that turns the state's document into `doc`, replacing only the stretch where they
+// differ: a caret outside it stays where it is.
+function towards(state: EditorState, doc: Node): Transaction | null {
+  const from = state.doc.content.findDiffStart(doc.content);
+  const ends = state.doc.content.findDiffEnd(doc.content);
+  if (from === null || !ends) return null;
+  const overlap = Math.max(0, from - Math.min(ends.a, ends.b));
+  return state.tr.replace(from, ends.a + overlap, doc.slice(from, ends.b + overlap));
+}
+
 /**
- * Gives a new editor of the tab the history its last one left, when the document is the same;
- * answers whether it did. Anything else (another text, a step this schema cannot read) starts a
- * fresh history, as a new editor has.
+ * Gives a new editor of the tab, built from the tab's text `builtFrom`, the history its last one
+ * left, when the document is the same or that text is the one the last editor left; answers
+ * whether it did. Anything else (another text, a step this schema cannot read) starts a fresh
+ * history, as a new editor has.
  */
-export function restoreHistory(tabId: string, view: EditorView): boolean {
+export function restoreHistory(tabId: string, view: EditorView, builtFrom: string): boolean {
   const saved = kept.get(tabId);
   kept.delete(tabId);
   const plugin = historyPlugin(view.state);
-  if (!saved || !plugin || saved.doc !== docKey(view.state)) return false;
+  if (!saved || !plugin) return false;
+  if (saved.doc !== docKey(view.state)) {
+    if (saved.text !== builtFrom) return false;
+    try {
+      const tr = towards(view.state, Node.fromJSON(view.state.schema, JSON.parse(saved.doc)));
+      if (!tr || JSON.stringify(tr.doc.toJSON()) !== saved.doc) return false;
+      // The same text either way: no change to the tab, and none to undo.
+      view.dispatch(tr.setMeta("addToHistory", false));
+    } catch {
+      return false;
+    }
+  }
   try {
     const old = saved.history;
     const Made = old.constructor as new (done: Branch, undone: Branch, ranges: null, time: number, composition: number, moved: boolean) => HistoryState;
