@@ -5,7 +5,8 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { launchWithCleanTab, type DesktopApp } from "../support/desktop";
+import type { DesktopApp } from "../support/desktop";
+import { launchWithCleanTab } from "../support/session";
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 const root = mkdtempSync(join(tmpdir(), "lumora-meets-"));
