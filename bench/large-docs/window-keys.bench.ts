@@ -2,7 +2,8 @@
 // from its X key press to the window's next repaint on the X server (the damage the server
 // reports for the window; key_repaint.c), on a quiet processor and on a busy one (the window's
 // processes pinned to two cores, each running a busy loop beside it), next to a 10 KB control
-// of the same shape. Prints figures; asserts nothing.
+// of the same shape. Prints figures; asserts nothing. A third layer, "pinned", is the window on
+// those two cores without the busy loops: what the pinning alone changes.
 //
 //   npx vitest run --config bench/large-docs/vitest.config.ts window-keys
 //   WINDOW_SIZES=10,1000 WINDOW_LAYERS=quiet WINDOW_KEYS=20 npx vitest run ... window-keys
@@ -224,13 +225,14 @@ async function settle(app: DesktopApp, ms: number): Promise<boolean> {
   return false;
 }
 
-async function measure(executable: string, file: string, busy: boolean): Promise<Figures> {
+async function measure(executable: string, file: string, layer: string): Promise<Figures> {
+  const busy = layer === "busy";
   const f: Figures = { first: null, arrived: null, memory: null, rich: {}, save: null, toSource: null, source: {}, memoryAfter: null, note: "" };
   const config = path.join(scratch, "config");
   mkdirSync(path.join(config, "gtk-3.0"), { recursive: true });
   writeFileSync(path.join(config, "gtk-3.0", "settings.ini"), "[Settings]\ngtk-cursor-blink=false\n");
   const loops = busy ? startBusy() : [];
-  const app = await launchDesktop({ executable: busy ? pinned(executable) : executable, env: { XDG_CONFIG_HOME: config } });
+  const app = await launchDesktop({ executable: layer === "quiet" ? executable : pinned(executable), env: { XDG_CONFIG_HOME: config } });
   let clock: KeyClock | null = null;
   try {
     await app.waitForShown(60_000);
@@ -345,7 +347,7 @@ it("key press to window repaint on long documents, quiet and busy", async () => 
   for (const doc of documents()) {
     for (const layer of LAYERS) {
       for (const [build, exe] of builds) {
-        const f = await measure(exe, doc.file, layer === "busy");
+        const f = await measure(exe, doc.file, layer);
         console.log(
           [
             doc.label.padEnd(12),
