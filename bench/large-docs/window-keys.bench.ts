@@ -194,6 +194,22 @@ const SOURCE_CARET = (share: number) => `
   area.focus();
   return true;`;
 
+// In the source view, per key: from the key's event to the text area's input event (the engine's
+// edit of its text), that event's handlers (the page's own work: the history, the document text,
+// the tab's state), and from there to the end of the task.
+const SOURCE_SPLIT = `
+  if (window.__sourceSplit) return 1;
+  const s = (window.__sourceSplit = { keys: [], down: 0, input: 0 });
+  window.addEventListener("keydown", () => (s.down = performance.now()), { capture: true });
+  window.addEventListener("input", () => (s.input = performance.now()), { capture: true });
+  window.addEventListener("input", () => {
+    const handled = performance.now();
+    const key = [s.input - s.down, handled - s.input, 0];
+    s.keys.push(key);
+    setTimeout(() => (key[2] = performance.now() - handled), 0);
+  });
+  return 1;`;
+
 interface Figures {
   first: number | null;
   arrived: number | null;
@@ -202,6 +218,8 @@ interface Figures {
   save: number | null;
   toSource: number | null;
   source: Record<string, number[]>;
+  // Per place: the medians of the engine's edit, the page's handlers and the rest of the task.
+  split: Record<string, number[]>;
   memoryAfter: number | null;
   note: string;
 }
@@ -227,7 +245,7 @@ async function settle(app: DesktopApp, ms: number): Promise<boolean> {
 
 async function measure(executable: string, file: string, layer: string): Promise<Figures> {
   const busy = layer === "busy";
-  const f: Figures = { first: null, arrived: null, memory: null, rich: {}, save: null, toSource: null, source: {}, memoryAfter: null, note: "" };
+  const f: Figures = { first: null, arrived: null, memory: null, rich: {}, save: null, toSource: null, source: {}, split: {}, memoryAfter: null, note: "" };
   const config = path.join(scratch, "config");
   mkdirSync(path.join(config, "gtk-3.0"), { recursive: true });
   writeFileSync(path.join(config, "gtk-3.0", "settings.ini"), "[Settings]\ngtk-cursor-blink=false\n");
@@ -295,8 +313,12 @@ async function measure(executable: string, file: string, layer: string): Promise
         ["end", 1],
       ] as const) {
         await app.evaluate(SOURCE_CARET(share));
+        await app.evaluate(SOURCE_SPLIT);
         await settle(app, 20_000);
+        await app.evaluate("window.__sourceSplit.keys = []; return 1");
         f.source[place] = await typeKeys(clock);
+        const keys = await app.evaluate<number[][]>("return window.__sourceSplit.keys");
+        f.split[place] = [0, 1, 2].map((i) => percentile(keys.map((k) => k[i]!), 0.5) ?? 0);
       }
     }
     f.memoryAfter = memoryMB(app.process.pid!);
@@ -368,6 +390,8 @@ it("key press to window repaint on long documents, quiet and busy", async () => 
             f.note,
           ].join("  "),
         );
+        const split = Object.entries(f.split).map(([place, [edit, page, rest]]) => `${place} ${fmt(edit)} + ${fmt(page)} + ${fmt(rest)}`);
+        if (split.length > 0) console.log(`${"".padEnd(27)}source view, in the page per key (engine's edit + page's handlers + rest of the task, p50): ${split.join(", ")}`);
       }
     }
   }
