@@ -1,7 +1,8 @@
 // A long document in the real window keeps only a few screens of its blocks in the page once it
 // has arrived, however little of it the first screens held when the rest began to come: the
 // engine walks and lays out every block in the page on each key, so a page holding them all
-// makes each key cost the whole document. Keys typed at the top then land where they are typed.
+// makes each key cost the whole document. Keys typed into the heading at the top land where they
+// are typed, and its id follows its text.
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -43,7 +44,15 @@ it("holds a few screens of a long document's blocks in the page, in a window tal
   expect(held.blocks).toBeGreaterThan(4000);
   expect(held.inPage).toBeLessThan(held.blocks / 10);
 
+  // The first block is a heading: its id follows its text, on the element as in the document.
+  const heading = `const pm = ${EDITOR}; const h = pm.querySelector(":scope > h2"); return { text: h.textContent, id: h.id, model: pm.pmViewDesc.node.firstChild.attrs.id };`;
+  const before = await app.evaluate<{ text: string; id: string; model: string }>(heading);
+  expect(before.id).toBe(before.model);
   await app.key("ctrl+Home");
   await app.type("Zq");
   await app.waitFor(`return ${EDITOR}.pmViewDesc.node.firstChild.textContent.startsWith("Zq")`, 20_000);
+  const after = await app.evaluate<{ text: string; id: string; model: string }>(heading);
+  expect(after.text).toBe("Zq" + before.text);
+  expect(after.model).not.toBe(before.model);
+  expect(after.id).toBe(after.model);
 }, 240_000);

@@ -6,7 +6,7 @@
 // style sheet like any other; where it walks them instead (WebKit, see offscreen.ts), a block the
 // window hides again gives way to a stand-in kept out of the page, so the page holds only a few
 // screens of blocks however long the document.
-import { DOMSerializer, type Node } from "@milkdown/kit/prose/model";
+import { DOMSerializer, Mark, type Node } from "@milkdown/kit/prose/model";
 import type { Decoration, EditorView, NodeView, NodeViewConstructor } from "@milkdown/kit/prose/view";
 import { EditorStateReady, editorViewTimerCtx, nodeViewCtx, schemaCtx } from "@milkdown/kit/core";
 import { addTimer } from "@milkdown/kit/utils";
@@ -82,12 +82,33 @@ export function deferred(own: NodeViewConstructor | undefined, standIns: boolean
   };
 }
 
-/** A block drawn from its schema as the editor itself draws it, as a view of its own. */
+/**
+ * A block drawn from its schema as the editor itself draws it, as a view of its own. A change of
+ * the attributes that the element holding its content shows (a heading's id, which follows its
+ * text on every key) is drawn in place: the editor would build the block anew, and a block built
+ * anew costs it a pass over every top-level block of the document.
+ */
 function drawnFromSchema(node: Node): NodeView {
   const toDOM = node.type.spec.toDOM;
   if (!toDOM) throw new Error(`no way to draw a ${node.type.name}`);
   const { dom, contentDOM } = DOMSerializer.renderSpec(document, toDOM(node), null);
-  return { dom, contentDOM: contentDOM ?? null };
+  let shown = node;
+  const update = (next: Node): boolean => {
+    if (next.type !== shown.type || !Mark.sameSet(next.marks, shown.marks) || (!contentDOM && !next.isLeaf)) return false;
+    if (!next.sameMarkup(shown)) {
+      if (contentDOM !== dom || !(dom instanceof HTMLElement)) return false;
+      const fresh = DOMSerializer.renderSpec(document, toDOM(next), null);
+      if (fresh.contentDOM !== fresh.dom || fresh.dom.nodeName !== dom.nodeName || !(fresh.dom instanceof HTMLElement)) return false;
+      for (const name of dom.getAttributeNames()) if (!fresh.dom.hasAttribute(name)) dom.removeAttribute(name);
+      for (const name of fresh.dom.getAttributeNames()) {
+        const value = fresh.dom.getAttribute(name)!;
+        if (dom.getAttribute(name) !== value) dom.setAttribute(name, value);
+      }
+    }
+    shown = next;
+    return true;
+  };
+  return { dom, contentDOM: contentDOM ?? null, update };
 }
 
 /**
