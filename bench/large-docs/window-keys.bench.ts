@@ -12,8 +12,8 @@
 // tables and code fences into a folder, run as `GENERATOR DIR KB...`) where given and present,
 // and this folder's own generate.mjs ("own" rows) for the sizes in WINDOW_OWN_SIZES.
 // Per document and layer, in one window of 1100 x 800 with the caret's blink off: first screen
-// (drop to the document's text in the editor), arrived (the page's main thread then free for two
-// seconds; capped at WINDOW_CAP_S), memory of all the window's processes (PSS), key to repaint
+// (drop to the document's text in the editor), arrived (the file's last heading in the editor;
+// capped at WINDOW_CAP_S), memory of all the window's processes (PSS), key to repaint
 // p50/p90 at the top, the middle and the end of the formatted view, a save (Ctrl+S to the tab's
 // unsaved mark gone), switching to the source view and its keys at the same three places.
 // WINDOW_BASELINE_BUILD names an earlier build folder whose lumora-automation runs in turns.
@@ -224,6 +224,10 @@ interface Figures {
   note: string;
 }
 
+// The editor's elements in the page, after the keys at a place: a few screens' worth where far
+// blocks are kept out of the page.
+const IN_PAGE = `return document.querySelector(".ProseMirror")?.childElementCount ?? 0`;
+
 async function typeKeys(clock: KeyClock): Promise<number[]> {
   const keys: number[] = [];
   for (let i = 0; i < KEYS; i++) {
@@ -268,8 +272,22 @@ async function measure(executable: string, file: string, layer: string): Promise
     );
     f.first = Date.now() - t0;
     trace(`first screen ${f.first} ms`);
-    if (await settle(app, CAP_MS)) f.arrived = Date.now() - t0 - 2000;
-    else f.note += " not arrived within the cap;";
+    // Arrived: the file's last heading is among the editor's last blocks.
+    const text = readFileSync(file, "utf8");
+    const last = text.slice(text.lastIndexOf("\n#") + 1).split("\n")[0]!.replace(/^#+\s*/, "");
+    try {
+      await app.waitFor(
+        `const doc = document.querySelector(".ProseMirror")?.pmViewDesc?.node;
+         if (!doc) return false;
+         for (let i = doc.childCount - 1; i >= Math.max(0, doc.childCount - 400); i--) if (doc.child(i).textContent.includes(${JSON.stringify(last)})) return true;
+         return false;`,
+        CAP_MS,
+      );
+      f.arrived = Date.now() - t0;
+    } catch {
+      f.note += " not arrived within the cap;";
+    }
+    await settle(app, CAP_MS);
     f.memory = memoryMB(app.process.pid!);
     trace(`arrived ${f.arrived} ms`);
     await clock.send("focus");
@@ -278,6 +296,7 @@ async function measure(executable: string, file: string, layer: string): Promise
     await settle(app, 20_000);
     trace("typing at the top");
     f.rich.top = await typeKeys(clock);
+    f.note += ` top: ${await app.evaluate<number>(IN_PAGE)} blocks in the page;`;
     await app.evaluate(MIDDLE(true));
     let at: { x: number; y: number } | null = null;
     for (let i = 0; i < 40 && at === null; i++) {
@@ -288,11 +307,13 @@ async function measure(executable: string, file: string, layer: string): Promise
       await app.click(at.x, at.y);
       await settle(app, 20_000);
       f.rich.middle = await typeKeys(clock);
+      f.note += ` middle: ${await app.evaluate<number>(IN_PAGE)} blocks in the page;`;
     } else f.note += " no paragraph in the middle;";
     await app.key("ctrl+End");
     await settle(app, 20_000);
     trace("typing at the end");
     f.rich.end = await typeKeys(clock);
+    f.note += ` end: ${await app.evaluate<number>(IN_PAGE)} blocks in the page;`;
     const s0 = Date.now();
     await app.key("ctrl+s");
     try {

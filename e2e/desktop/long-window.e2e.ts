@@ -44,15 +44,18 @@ it("holds a few screens of a long document's blocks in the page, in a window tal
   expect(held.blocks).toBeGreaterThan(4000);
   expect(held.inPage).toBeLessThan(held.blocks / 10);
 
-  // The first block is a heading: its id follows its text, on the element as in the document.
-  const heading = `const pm = ${EDITOR}; const h = pm.querySelector(":scope > h2"); return { text: h.textContent, id: h.id, model: pm.pmViewDesc.node.firstChild.attrs.id };`;
-  const before = await app.evaluate<{ text: string; id: string; model: string }>(heading);
+  // The first block is a heading: its id follows its text, on the element as in the document,
+  // and it stays on screen.
+  const heading = `const pm = ${EDITOR}; const h = pm.querySelector(":scope > h2"); return { text: h.textContent, id: h.id, model: pm.pmViewDesc.node.firstChild.attrs.id, shown: h.getClientRects().length > 0 };`;
+  type Heading = { text: string; id: string; model: string; shown: boolean };
+  const before = await app.evaluate<Heading>(heading);
   expect(before.id).toBe(before.model);
   await app.key("ctrl+Home");
   await app.type("Zq");
   await app.waitFor(`return ${EDITOR}.pmViewDesc.node.firstChild.textContent.startsWith("Zq")`, 20_000);
-  const after = await app.evaluate<{ text: string; id: string; model: string }>(heading);
+  const after = await app.evaluate<Heading>(heading);
   expect(after.text).toBe("Zq" + before.text);
+  expect(after.shown).toBe(true);
   expect(after.model).not.toBe(before.model);
   expect(after.id).toBe(after.model);
 }, 240_000);
