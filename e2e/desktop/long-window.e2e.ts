@@ -2,7 +2,7 @@
 // has arrived, however little of it the first screens held when the rest began to come: the
 // engine walks and lays out every block in the page on each key, so a page holding them all
 // makes each key cost the whole document. Keys typed into the heading at the top land where they
-// are typed, and its id follows its text.
+// are typed; its id follows its text, and it stays on screen.
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";

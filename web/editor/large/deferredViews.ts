@@ -6,7 +6,7 @@
 // style sheet like any other; where it walks them instead (WebKit, see offscreen.ts), a block the
 // window hides again gives way to a stand-in kept out of the page, so the page holds only a few
 // screens of blocks however long the document.
-import { DOMSerializer, Mark, type Node } from "@milkdown/kit/prose/model";
+import { DOMSerializer, type Node } from "@milkdown/kit/prose/model";
 import type { Decoration, EditorView, NodeView, NodeViewConstructor } from "@milkdown/kit/prose/view";
 import { EditorStateReady, editorViewTimerCtx, nodeViewCtx, schemaCtx } from "@milkdown/kit/core";
 import { addTimer } from "@milkdown/kit/utils";
@@ -82,43 +82,12 @@ export function deferred(own: NodeViewConstructor | undefined, standIns: boolean
   };
 }
 
-/**
- * A block drawn from its schema as the editor itself draws it, as a view of its own. A change of
- * the attributes that the element holding its content shows (a heading's id, which follows its
- * text on every key) is drawn in place: the editor would build the block anew, and a block built
- * anew costs it a pass over every top-level block of the document. Only the attributes whose
- * drawing differs are touched: the element also carries what the editor's decorations put there
- * (the window's class of a displayed block).
- */
+/** A block drawn from its schema as the editor itself draws it, as a view of its own. */
 function drawnFromSchema(node: Node): NodeView {
   const toDOM = node.type.spec.toDOM;
   if (!toDOM) throw new Error(`no way to draw a ${node.type.name}`);
   const { dom, contentDOM } = DOMSerializer.renderSpec(document, toDOM(node), null);
-  const drawn = (of: Node): Element | null => {
-    const out = DOMSerializer.renderSpec(document, toDOM(of), null);
-    return out.contentDOM === out.dom && out.dom instanceof Element && out.dom.nodeName === dom.nodeName ? out.dom : null;
-  };
-  let shown = node;
-  const update = (next: Node): boolean => {
-    if (next.type !== shown.type || !Mark.sameSet(next.marks, shown.marks) || (!contentDOM && !next.isLeaf)) return false;
-    if (!next.sameMarkup(shown)) {
-      const before = contentDOM === dom && dom instanceof Element ? drawn(shown) : null;
-      const after = before && drawn(next);
-      if (!before || !after) return false;
-      const names = new Set([...before.getAttributeNames(), ...after.getAttributeNames()]);
-      const changed = [...names].filter((name) => before.getAttribute(name) !== after.getAttribute(name));
-      // Shared with the decorations' own: drawn anew by the editor.
-      if (changed.some((name) => name === "class" || name === "style")) return false;
-      for (const name of changed) {
-        const value = after.getAttribute(name);
-        if (value === null) dom.removeAttribute(name);
-        else dom.setAttribute(name, value);
-      }
-    }
-    shown = next;
-    return true;
-  };
-  return { dom, contentDOM: contentDOM ?? null, update };
+  return { dom, contentDOM: contentDOM ?? null };
 }
 
 /**
