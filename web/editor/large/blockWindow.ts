@@ -481,14 +481,21 @@ class BlockWindow {
     const contentBottom = box.bottom - parseFloat(padding.paddingBottom);
     // A block and where its top is now: above or below the window, the space laid out stands
     // for the hidden blocks in proportion to their estimates, however those have changed since.
+    // Where no space stands for them yet (the window just came on, its spacers not yet written,
+    // and hidden blocks kept out of the page), their estimates do: read as the few pixels laid
+    // out, the screens below would reach the document's end, and the window with every block
+    // that arrives after.
+    const space = (from: number, to: number, laidOut: number) => (laidOut >= to - from ? laidOut : this.runHeight(doc, { first: from, end: to }));
     const blockAt = (y: number): { index: number; top: number } => {
       if (y < top) {
-        const { index, start } = this.walk(doc, 0, field.first, (y - contentTop) / Math.max(1, top - contentTop));
-        return { index, top: contentTop + start * (top - contentTop) };
+        const above = space(0, field.first, top - contentTop);
+        const { index, start } = this.walk(doc, 0, field.first, (y - (top - above)) / Math.max(1, above));
+        return { index, top: top - above + start * above };
       }
       if (y >= bottom) {
-        const { index, start } = this.walk(doc, field.end, count, (y - bottom) / Math.max(1, contentBottom - bottom));
-        return { index, top: bottom + start * (contentBottom - bottom) };
+        const below = space(field.end, count, contentBottom - bottom);
+        const { index, start } = this.walk(doc, field.end, count, (y - bottom) / Math.max(1, below));
+        return { index, top: bottom + start * below };
       }
       for (let i = field.first; i < field.end; i++) {
         const r = this.element(i)?.getBoundingClientRect();
