@@ -13,7 +13,7 @@ import { Plugin, PluginKey } from "@milkdown/kit/prose/state";
 import type { EditorView, NodeView, NodeViewConstructor } from "@milkdown/kit/prose/view";
 import { $ctx, $prose, $view, addTimer } from "@milkdown/kit/utils";
 import { mayHoldCodeBlock } from "./codeBlockText";
-import { flushPendingInput } from "./large/loader";
+import { flushPendingInput } from "./large/pendingInput";
 import { loadMathRenderer, mathRendererReady } from "./mathRenderer";
 
 type CodeBlockEditor = typeof import("./codeBlockEditor");

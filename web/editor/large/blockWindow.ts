@@ -18,7 +18,7 @@ import { Plugin, PluginKey, Selection, TextSelection, type EditorState, type Tra
 import { Decoration, DecorationSet, type EditorView } from "@milkdown/kit/prose/view";
 import { $prose } from "@milkdown/kit/utils";
 import { changedBlocks } from "./changes";
-import { flushPendingInput } from "./loader";
+import { flushPendingInput } from "./pendingInput";
 
 /** Documents with fewer top-level blocks are displayed whole. */
 export const WINDOW_MIN_BLOCKS = 500;

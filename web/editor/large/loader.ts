@@ -7,12 +7,12 @@ import type { Ctx } from "@milkdown/kit/ctx";
 import { headingIdGenerator, headingSchema } from "@milkdown/kit/preset/commonmark";
 import { Fragment, type Node } from "@milkdown/kit/prose/model";
 import { Plugin, PluginKey, type Transaction } from "@milkdown/kit/prose/state";
-import type { EditorView } from "@milkdown/kit/prose/view";
 import type { MarkdownNode } from "@milkdown/kit/transformer";
 import { $prose } from "@milkdown/kit/utils";
 import { WINDOW_MIN_BLOCKS } from "./blockWindow";
 import { pieceKitText, type LoadPlan, type Piece } from "./loadPlan";
 import { offscreenBlocks } from "./offscreen";
+import { flushPendingInput, type ViewInternals } from "./pendingInput";
 import { pieceNodes } from "./pieceNodes";
 import { PieceReader, type ReadPiece } from "./pieceReader";
 import { READER_PLUGIN_COUNT } from "./pieceSyntax";
@@ -66,16 +66,6 @@ const WRITE_RUN = 32;
 // put in is built, and once the window keeps those added out of view unbuilt.
 const FIRST_MS_PER_BYTE = 12 / 1024;
 const FIRST_WINDOWED_MS_PER_BYTE = 2 / 1024;
-
-interface ViewInternals {
-  composing: boolean;
-  domObserver?: { flush(): void };
-}
-
-/** Puts typing that the page has seen but the editor has not yet read into the editor's state. */
-export function flushPendingInput(view: EditorView): void {
-  (view as unknown as ViewInternals).domObserver?.flush();
-}
 
 /** `flushPendingInput` for the editor of `crepe`, once it has a view. */
 export function readPendingInput(crepe: Crepe): void {
