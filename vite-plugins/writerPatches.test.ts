@@ -7,9 +7,9 @@ import path from "node:path";
 import { pathToFileURL } from "node:url";
 import type { Crepe } from "@milkdown/crepe";
 import { parserCtx, remarkCtx, schemaCtx } from "@milkdown/kit/core";
-import { createTestKit } from "../web/editor/large/harness/testKit";
+import { createTestKit } from "../web/editor/large/testing/testKit";
 import { LinearSerializerState } from "../web/editor/large/serializerState";
-import { seeded } from "../web/editor/large/harness/edits";
+import { seeded } from "../web/editor/large/testing/edits";
 // @ts-expect-error plain JavaScript module shared with the benchmark
 import { generateDocument } from "../bench/large-docs/generate.mjs";
 import { applyKitPatches } from "./kitPatches";

@@ -22,7 +22,7 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { launchDesktop, repoRoot, type DesktopApp } from "../../e2e/support/desktop";
-import { buildLargeHarness } from "../../web/editor/large/harness/build";
+import { buildLargeHarness } from "./page/build";
 // @ts-expect-error plain JavaScript module
 import { generateDocument } from "./generate.mjs";
 

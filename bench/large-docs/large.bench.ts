@@ -28,8 +28,8 @@ import path from "node:path";
 import type { Browser, Page } from "playwright-core";
 import { launchChromium, serveStatic, type StaticServer } from "../../e2e/support/browser";
 import { launchDesktop, repoRoot, type DesktopApp } from "../../e2e/support/desktop";
-import { buildLargeHarness } from "../../web/editor/large/harness/build";
-import type { OpenFigures } from "../../web/editor/large/harness/main";
+import { buildLargeHarness } from "./page/build";
+import type { OpenFigures } from "./page/main";
 
 const SIZES = (process.env.LARGE_SIZES ?? "10,100,1000,8000").split(",").map((s) => Number(s) * 1000);
 const KINDS = (process.env.LARGE_KINDS ?? "bare,before,after").split(",");

@@ -6,7 +6,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { rmSync } from "node:fs";
 import type { Page } from "playwright-core";
 import { startBrowser, type BrowserHarness } from "../support/browser";
-import { buildLargeHarness } from "../../web/editor/large/harness/build";
+import { buildLargeHarness } from "../../bench/large-docs/page/build";
 import { buildEditorPage } from "../fixtures/editor-page/build";
 // @ts-expect-error plain JavaScript module shared with the benchmark
 import { generateDocument } from "../../bench/large-docs/generate.mjs";

@@ -3,7 +3,7 @@
 import { rmSync } from "node:fs";
 import type { Page } from "playwright-core";
 import { startBrowser } from "./browser";
-import { buildLargeHarness } from "../../web/editor/large/harness/build";
+import { buildLargeHarness } from "../../bench/large-docs/page/build";
 
 export interface LargeHarness {
   page: Page;

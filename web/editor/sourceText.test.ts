@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { areaText, editedDocument } from "./sourceText";
-import { seeded } from "./large/harness/edits";
+import { seeded } from "./large/testing/edits";
 
 const BOM = "\uFEFF";
 

@@ -6,12 +6,12 @@ import { editorViewCtx, parserCtx, remarkCtx, schemaCtx } from "@milkdown/kit/co
 import type { Node, Schema } from "@milkdown/kit/prose/model";
 import { EditorState, type Transaction } from "@milkdown/kit/prose/state";
 import type { EditorView } from "@milkdown/kit/prose/view";
-import { createTestKit } from "./harness/testKit";
+import { createTestKit } from "./testing/testKit";
 import { toEditorMarkdown } from "../blankLines";
 import { documentText } from "../writeBack";
 import { BlockCache } from "./blockCache";
 import { LinearSerializerState } from "./serializerState";
-import { randomEdit, seeded } from "./harness/edits";
+import { randomEdit, seeded } from "./testing/edits";
 // @ts-expect-error plain JavaScript module shared with the benchmark
 import { generateDocument } from "../../../bench/large-docs/generate.mjs";
 

@@ -7,7 +7,7 @@ import type { Crepe } from "@milkdown/crepe";
 import { parserCtx, remarkPluginsCtx, schemaCtx } from "@milkdown/kit/core";
 import type { Node, Schema } from "@milkdown/kit/prose/model";
 import type { MarkdownNode } from "@milkdown/kit/transformer";
-import { createTestKit } from "./harness/testKit";
+import { createTestKit } from "./testing/testKit";
 import { pieceKitText, type Piece } from "./loadPlan";
 import { pieceNodes } from "./pieceNodes";
 import { READER_PLUGIN_COUNT, readPiece } from "./pieceSyntax";

@@ -3,7 +3,7 @@
 import { describe, expect, it } from "vitest";
 import { documentText } from "../writeBack";
 import { SegmentCache, type BlockText } from "./segments";
-import { seeded } from "./harness/edits";
+import { seeded } from "./testing/edits";
 
 // Block texts as the kit may write them, and some it would not, around runs of blank lines.
 const TEXTS = [

@@ -1,8 +1,8 @@
 import { defineConfig } from "vite";
 import { fileURLToPath } from "node:url";
-import { kitPatches } from "../../../../vite-plugins/kitPatches.ts";
-import { onDemand } from "../../../../vite-plugins/onDemand.ts";
-import { workerBuilds } from "../../../../vite-plugins/workerBuilds.ts";
+import { kitPatches } from "../../../vite-plugins/kitPatches.ts";
+import { onDemand } from "../../../vite-plugins/onDemand.ts";
+import { workerBuilds } from "../../../vite-plugins/workerBuilds.ts";
 
 // A page with the formatted editor alone, for the large-document tests and benchmark.
 export default defineConfig({

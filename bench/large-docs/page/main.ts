@@ -1,6 +1,6 @@
 // The formatted editor alone on a page, as the bare kit, as the program's editor without the
 // large-document pieces ("before") and with them ("after"), driven through `window.largeTest`.
-import "../../../styles/index.css";
+import "../../../web/styles/index.css";
 import "@milkdown/crepe/theme/common/style.css";
 import { Crepe } from "@milkdown/crepe";
 import { editorViewCtx, parserCtx, remarkCtx, schemaCtx } from "@milkdown/kit/core";
@@ -9,17 +9,17 @@ import { EditorState, TextSelection, type Transaction } from "@milkdown/kit/pros
 import type { EditorView } from "@milkdown/kit/prose/view";
 import { syncHeadingIdPlugin, syncListOrderPlugin } from "@milkdown/kit/preset/commonmark";
 import { keepTableAlignPlugin } from "@milkdown/kit/preset/gfm";
-import { createKit } from "../../kit";
-import { newlineOf, toEditorMarkdown } from "../../blankLines";
-import { documentText } from "../../writeBack";
-import { DocumentLoader, useLargeDocuments, planLoading, writtenText } from "../index";
-import { blockCaches } from "../serializer";
-import { loadingKey } from "../loader";
-import { pieceKitText, type LoadPlan } from "../loadPlan";
-import { LinearSerializerState } from "../serializerState";
-import { randomEdit, seeded } from "./edits";
+import { createKit } from "../../../web/editor/kit";
+import { newlineOf, toEditorMarkdown } from "../../../web/editor/blankLines";
+import { documentText } from "../../../web/editor/writeBack";
+import { DocumentLoader, useLargeDocuments, planLoading, writtenText } from "../../../web/editor/large/index";
+import { blockCaches } from "../../../web/editor/large/serializer";
+import { loadingKey } from "../../../web/editor/large/loader";
+import { pieceKitText, type LoadPlan } from "../../../web/editor/large/loadPlan";
+import { LinearSerializerState } from "../../../web/editor/large/serializerState";
+import { randomEdit, seeded } from "../../../web/editor/large/testing/edits";
 // @ts-expect-error plain JavaScript module shared with the benchmark
-import { generateDocument } from "../../../../bench/large-docs/generate.mjs";
+import { generateDocument } from "../generate.mjs";
 
 type Kind = "bare" | "before" | "after";
 
