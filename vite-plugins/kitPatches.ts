@@ -3,18 +3,10 @@
 import { readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import type { Plugin } from "vite";
+import type { KitPatch } from "./kitPatch.ts";
 import { WRITER_PATCHES, WRITER_VERSIONS } from "./writerPatches.ts";
 
-export interface KitPatch {
-  /** The patched package. */
-  package: string;
-  /** Path of the patched file inside the package, with forward slashes. */
-  file: string;
-  find: string;
-  replace: string;
-  /** Why the patch exists, in one line. */
-  reason: string;
-}
+export type { KitPatch };
 
 export const KIT_PACKAGE = "@milkdown/crepe";
 /** The versions the patches were made for. */

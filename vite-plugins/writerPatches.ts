@@ -6,7 +6,7 @@
 // the start of its line; one pass over the value finds which characters it holds and where, and
 // the patterns that cannot match are passed over. The expressions that can still match run as
 // before, so the written text stays the same to the byte.
-import type { KitPatch } from "./kitPatches";
+import type { KitPatch } from "./kitPatch";
 
 export const WRITER_PACKAGE = "mdast-util-to-markdown";
 export const WRITER_VERSIONS: Record<string, string> = { [WRITER_PACKAGE]: "2.2.6" };
