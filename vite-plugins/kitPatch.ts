@@ -1,4 +1,7 @@
 // One build-time patch of a file in a package of the editor kit: the shape every patch table uses.
+import { readFileSync } from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
 
 export interface KitPatch {
   /** The patched package. */
@@ -9,4 +12,10 @@ export interface KitPatch {
   replace: string;
   /** Why the patch exists, in one line. */
   reason: string;
+}
+
+/** The code a patch puts in, kept in a plain JavaScript file under patches/ and spliced in as it is. */
+export function patchText(name: string): string {
+  // A path, not `new URL(…, import.meta.url)`: the test runner takes that form for a page asset.
+  return readFileSync(path.join(path.dirname(fileURLToPath(import.meta.url)), "patches", name), "utf8");
 }
