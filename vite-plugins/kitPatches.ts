@@ -3,7 +3,7 @@
 import { readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import type { Plugin } from "vite";
-import { patchText, type KitPatch } from "./kitPatch.ts";
+import { patchPiece, patchText, type KitPatch } from "./kitPatch.ts";
 import { WRITER_PATCHES, WRITER_VERSIONS } from "./writerPatches.ts";
 
 export type { KitPatch };
@@ -122,14 +122,7 @@ export const KIT_PATCHES: KitPatch[] = [
     find:
       "        }, (child, outerDeco, innerDeco, i) => {\n" +
       "            // Make sure the wrapping mark descs match the node's marks.\n",
-    replace:
-      "        }, (child, outerDeco, innerDeco, i, run) => {\n" +
-      "            if (run) {\n" +
-      "                if (!lumoraSkipRun(updater, run))\n                    return false;\n" +
-      "                off = pos + run.endOff;\n" +
-      "                return true;\n" +
-      "            }\n" +
-      "            // Make sure the wrapping mark descs match the node's marks.\n",
+    replace: patchPiece("view-long-blocks.js", "update-child"),
     reason: "the same",
   },
   {
@@ -156,16 +149,7 @@ export const KIT_PATCHES: KitPatch[] = [
       "    // Simple, cheap variant for when there are no local decorations\n    if (locals.length == 0) {\n" +
       "        for (let i = 0; i < parent.childCount; i++) {\n            let child = parent.child(i);\n" +
       "            onNode(child, locals, deco.forChild(offset, child), i);\n",
-    replace:
-      patchText("view-kept-children.js") +
-      "function iterDeco(parent, deco, onWidget, onNode, kept) {\n    let locals = deco.locals(parent), offset = 0;\n" +
-      "    let runs = kept ? kept.runs : [], run = 0;\n" +
-      "    // Simple, cheap variant for when there are no local decorations\n    if (locals.length == 0) {\n" +
-      "        for (let i = 0; i < parent.childCount; i++) {\n            let child = parent.child(i);\n" +
-      "            if (run < runs.length && i == runs[run].start && onNode(child, null, null, i, runs[run++])) {\n" +
-      "                if (runs[run - 1].toEnd)\n                    return;\n" +
-      "                offset = runs[run - 1].endOff;\n                i = runs[run - 1].end - 1;\n                continue;\n            }\n" +
-      "            onNode(child, locals, deco.forChild(offset, child), i);\n",
+    replace: patchText("view-kept-children.js") + patchPiece("view-long-blocks.js", "iter-deco"),
     reason: "the same: the kept children's decorations are not looked up",
   },
   {
@@ -176,16 +160,7 @@ export const KIT_PATCHES: KitPatch[] = [
       "        else if (parentIndex < parent.childCount) {\n",
     // After a kept run the walk goes on where it would be at the child after it, with the
     // decorations that reach past the run.
-    replace:
-      "        let child, index;\n" +
-      "        if (!restNode && run < runs.length && parentIndex == runs[run].start && onNode(parent.child(parentIndex), null, null, parentIndex, runs[run++])) {\n" +
-      "            if (runs[run - 1].toEnd)\n                return;\n" +
-      "            parentIndex = runs[run - 1].end;\n            offset = runs[run - 1].endOff;\n" +
-      "            for (; decoIndex < locals.length && locals[decoIndex].from < offset; decoIndex++)\n" +
-      "                if (locals[decoIndex].to > offset)\n                    active.push(locals[decoIndex]);\n" +
-      "            continue;\n        }\n" +
-      "        if (restNode) {\n            index = -1;\n            child = restNode;\n            restNode = null;\n        }\n" +
-      "        else if (parentIndex < parent.childCount) {\n",
+    replace: patchPiece("view-long-blocks.js", "iter-deco-rest"),
     reason: "the same",
   },
   {
@@ -218,23 +193,14 @@ export const KIT_PATCHES: KitPatch[] = [
     file: "dist/index.js",
     find: "    posBeforeChild(child) {\n        for (let i = 0, pos = this.posAtStart;; i++) {\n",
     // The child's place among the views (a search the engine does natively), then its position.
-    replace:
-      "    posBeforeChild(child) {\n" +
-      "        let lumoraExtra = lumoraLeadingWidgets(this), lumoraIndex = lumoraExtra < 0 ? -1 : this.children.indexOf(child) - lumoraExtra;\n" +
-      "        if (lumoraIndex >= 0 && child.node == this.node.child(lumoraIndex))\n" +
-      "            return this.posAtStart + lumoraStartOf(this.node.content, lumoraIndex);\n" +
-      "        for (let i = 0, pos = this.posAtStart;; i++) {\n",
+    replace: patchPiece("view-long-blocks.js", "pos-before-child"),
     reason: "the position of a block's view summed the sizes of every block before it, several times per key",
   },
   {
     package: "prosemirror-view",
     file: "dist/index.js",
     find: "        // First find the position in the child array\n        let i = 0, offset = 0;\n        for (let curPos = 0; i < this.children.length; i++) {\n",
-    replace:
-      "        // First find the position in the child array\n        let i = 0, offset = 0, curPos = 0;\n" +
-      "        let lumoraAt = lumoraChildAt(this, pos);\n" +
-      "        if (lumoraAt >= 0) {\n            i = lumoraAt;\n            curPos = lumoraStartOf(this.node.content, this.node.content.findIndex(pos).index);\n        }\n" +
-      "        for (; i < this.children.length; i++) {\n",
+    replace: patchPiece("view-long-blocks.js", "dom-from-pos"),
     reason: "the same",
   },
   {
@@ -242,15 +208,7 @@ export const KIT_PATCHES: KitPatch[] = [
     file: "dist/index.js",
     find: "        let fromOffset = -1, toOffset = -1;\n        for (let offset = base, i = 0;; i++) {\n",
     // The loop takes the child that ends at from, which is the one before a child starting there.
-    replace:
-      "        let fromOffset = -1, toOffset = -1, first = 0, firstOffset = base;\n" +
-      "        let lumoraAt = lumoraChildAt(this, from - base);\n" +
-      "        if (lumoraAt >= 0) {\n" +
-      "            first = lumoraAt;\n            firstOffset = base + lumoraStartOf(this.node.content, this.node.content.findIndex(from - base).index);\n" +
-      "            // Back over the views that end at from too.\n" +
-      "            while (first > 0 && firstOffset >= from) {\n                first--;\n                firstOffset -= this.children[first].size;\n            }\n" +
-      "        }\n" +
-      "        for (let offset = firstOffset, i = first;; i++) {\n",
+    replace: patchPiece("view-long-blocks.js", "parse-range"),
     reason: "the same",
   },
   {
@@ -286,12 +244,7 @@ export const KIT_PATCHES: KitPatch[] = [
     package: "prosemirror-model",
     file: "dist/index.js",
     find: "        copy[index] = node;\n        return new Fragment(copy, size);\n",
-    replace:
-      "        copy[index] = node;\n" +
-      "        let result = new Fragment(copy, size);\n" +
-      "        if (copy.length > 256)\n" +
-      "            lumoraLineage.set(result, { from: new WeakRef(this), index, delta: node.nodeSize - current.nodeSize });\n" +
-      "        return result;\n",
+    replace: patchPiece("model-long-fragments.js", "replace-child"),
     reason: "a key press in a long document compared its lists of top-level blocks whole, several times, to find the one block it changed",
   },
   {
@@ -299,15 +252,7 @@ export const KIT_PATCHES: KitPatch[] = [
     file: "dist/index.js",
     find: "    nodesBetween(from, to, f, nodeStart = 0, parent) {\n        for (let i = 0, pos = 0; pos < to; i++) {\n",
     // The children that end at or before from are passed over anyway.
-    replace:
-      "    nodesBetween(from, to, f, nodeStart = 0, parent) {\n" +
-      "        let i = 0, pos = 0;\n" +
-      "        if (from > 0 && from < this.size && this.content.length > 256) {\n" +
-      "            lumoraFindIndex(this, from);\n" +
-      "            i = found.index;\n" +
-      "            pos = found.offset;\n" +
-      "        }\n" +
-      "        for (; pos < to; i++) {\n",
+    replace: patchPiece("model-long-fragments.js", "nodes-between"),
     reason: "a look at the blocks a key press changed walked every top-level block before them, in several plugins per key",
   },
   {
@@ -317,14 +262,7 @@ export const KIT_PATCHES: KitPatch[] = [
       "    eq(other) {\n        if (this.content.length != other.content.length)\n            return false;\n" +
       "        for (let i = 0; i < this.content.length; i++)\n",
     // Children outside the replaced ones are the very same nodes on both sides.
-    replace:
-      "    eq(other) {\n        if (this.content.length != other.content.length)\n            return false;\n" +
-      "        let lumoraFrom = 0, lumoraTo = this.content.length;\n" +
-      "        if (lumoraTo > 256 && this != other) {\n" +
-      "            let known = lumoraReplacedIndices(this, other) || lumoraReplacedIndices(other, this);\n" +
-      "            if (known) {\n                lumoraFrom = known.first;\n                lumoraTo = known.last + 1;\n            }\n" +
-      "        }\n" +
-      "        for (let i = lumoraFrom; i < lumoraTo; i++)\n",
+    replace: patchPiece("model-long-fragments.js", "eq"),
     reason: "the kit's tool bars compared the whole document with the one before on every key, block by block up to the one typed in",
   },
   {
@@ -332,22 +270,7 @@ export const KIT_PATCHES: KitPatch[] = [
     file: "dist/index.js",
     find: "function changedDescendants(old, cur, offset, f) {\n\tconst oldSize = old.childCount, curSize = cur.childCount;\n\touter: for (let i = 0, j = 0; i < curSize; i++) {\n",
     // The document model knows which top-level blocks a key press replaced (a patch of its own).
-    replace:
-      "function changedDescendants(old, cur, offset, f) {\n\tconst oldSize = old.childCount, curSize = cur.childCount;\n" +
-      "\tlet replaced = curSize > 256 && Fragment.lumoraReplaced ? Fragment.lumoraReplaced(old.content, cur.content) : null;\n" +
-      "\tif (replaced) {\n" +
-      "\t\tfor (let i = replaced.first, at = offset + replaced.from; i <= replaced.last; i++) {\n" +
-      "\t\t\tconst child = cur.child(i);\n" +
-      "\t\t\tif (child != old.child(i)) {\n" +
-      "\t\t\t\tf(child, at);\n" +
-      "\t\t\t\tif (old.child(i).sameMarkup(child)) changedDescendants(old.child(i), child, at + 1, f);\n" +
-      "\t\t\t\telse child.nodesBetween(0, child.content.size, f, at + 1);\n" +
-      "\t\t\t}\n" +
-      "\t\t\tat += child.nodeSize;\n" +
-      "\t\t}\n" +
-      "\t\treturn;\n" +
-      "\t}\n" +
-      "\touter: for (let i = 0, j = 0; i < curSize; i++) {\n",
+    replace: patchPiece("tables-changed-blocks.js", "changed-descendants"),
     reason: "the table plugin compared the whole list of top-level blocks after every transaction",
   },
   {
@@ -363,16 +286,7 @@ export const KIT_PATCHES: KitPatch[] = [
     // The frame puts back a selection that moving the item's content may have disturbed. After
     // an edit, a click or a key the captured positions are stale and the user's caret stays (an
     // event in the mount's own millisecond counts as the one that made the item).
-    replace:
-      "        const { anchor, head } = view.state.selection;\n" +
-      "        const docAtMount = view.state.doc, mountedAt = Date.now();\n" +
-      "        div.appendChild(contentDOM);\n" +
-      "        raf = requestAnimationFrame(() => {\n" +
-      "          raf = 0;\n" +
-      "          if (view.isDestroyed) return;\n" +
-      "          const { state } = view;\n" +
-      "          const input = view.input;\n" +
-      "          if (state.doc !== docAtMount || Math.max(input.lastClick.time, input.lastKeyCodeTime, input.lastSelectionTime) > mountedAt) return;\n",
+    replace: patchPiece("list-item-caret.js", "mount"),
     reason: "a list item's first frame put the caret back where it was at the item's making, undoing a click or key made meanwhile",
   },
   {
