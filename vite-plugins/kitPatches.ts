@@ -295,22 +295,14 @@ export const KIT_PATCHES: KitPatch[] = [
     find: "\t\t\tthis.#notify = notify;\n\t\t};\n",
     // The block handle's view is built after the editor's first frame and binds a frame later:
     // a pointer that came onto a block before then shows the handle now, without moving again.
-    replace:
-      "\t\t\tthis.#notify = notify;\n" +
-      "\t\t\tconst early = this.lumoraEarlyMove;\n" +
-      "\t\t\tthis.lumoraEarlyMove = null;\n" +
-      "\t\t\tif (early) this.#mousemoveCallback(early.view, early.event);\n" +
-      "\t\t};\n",
+    replace: patchPiece("block-handle-early-move.js", "bind"),
     reason: "pointer motion over the editor before the block handle was bound was dropped: the handle showed only after the pointer moved again",
   },
   {
     package: "@milkdown/plugin-block",
     file: "lib/index.js",
     find: "\t\t\tif (view.composing || !view.editable) return false;\n\t\t\tthis.#mousemoveCallback(view, event);\n",
-    replace:
-      "\t\t\tif (view.composing || !view.editable) return false;\n" +
-      "\t\t\tif (!this.#notify) {\n\t\t\t\tthis.lumoraEarlyMove = { view, event };\n\t\t\t\treturn false;\n\t\t\t}\n" +
-      "\t\t\tthis.#mousemoveCallback(view, event);\n",
+    replace: patchPiece("block-handle-early-move.js", "mousemove"),
     reason: "the same: the last move before the handle is bound is kept for it",
   },
   {
@@ -318,7 +310,7 @@ export const KIT_PATCHES: KitPatch[] = [
     file: "lib/index.js",
     find: "\t\tthis.keydownCallback = (view) => {\n\t\t\tthis.#hide();\n\t\t\tthis.#dragging = false;\n",
     // A key hides a shown handle; one pressed before the handle is bound drops the kept move alike.
-    replace: "\t\tthis.keydownCallback = (view) => {\n\t\t\tthis.#hide();\n\t\t\tthis.lumoraEarlyMove = null;\n\t\t\tthis.#dragging = false;\n",
+    replace: patchPiece("block-handle-early-move.js", "keydown"),
     reason: "the same: typing before the handle is bound leaves it hidden, as typing hides it later",
   },
   ...WRITER_PATCHES,
