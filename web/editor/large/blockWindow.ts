@@ -13,6 +13,9 @@
 //
 // What is not displayed is out of the engine's reach: its find-in-page and its accessibility
 // tree see the displayed blocks only. Short documents are not windowed at all.
+//
+// Its length is one class, BlockWindow: measuring, cutting and anchoring the scroll share one
+// set of per-block measures and change together; the pure range arithmetic stands apart above it.
 import type { Node } from "@milkdown/kit/prose/model";
 import { Plugin, PluginKey, Selection, TextSelection, type EditorState, type Transaction } from "@milkdown/kit/prose/state";
 import { Decoration, DecorationSet, type EditorView } from "@milkdown/kit/prose/view";
