@@ -21,16 +21,8 @@ afterAll(async () => {
 
 const BOM = "\uFEFF";
 
-// Each file gets " end" typed at the end of its last line, then a new line "new". (A new tab opens
-// in the formatted view, which writes CR LF at every line end of a text that has any.)
-it.each([
-  ["CR LF, source view", "crlf.md", "# Notes\r\n\r\nfirst line\r\nlast line\r\n", "source", "# Notes\r\n\r\nfirst line\r\nlast line end\r\nnew\r\n"],
-  ["byte-order mark, source view", "bom.md", `${BOM}# Marked\n\nlast line\n`, "source", `${BOM}# Marked\n\nlast line end\nnew\n`],
-  ["byte-order mark and CR LF, source view", "bom-crlf.md", `${BOM}# Both\r\n\r\nlast line\r\n`, "source", `${BOM}# Both\r\n\r\nlast line end\r\nnew\r\n`],
-  ["byte-order mark and CR LF, formatted view", "bom-rich.md", `${BOM}# Both\r\n\r\nlast line\r\n`, "rich", `${BOM}# Both\r\n\r\nlast line end\r\n\r\nnew\r\n`],
-])("%s: saved bytes keep the file's own", async (_name, name, original, mode, expected) => {
-  const path = join(scratch, name);
-  writeFileSync(path, original);
+// Drops the file on the window and puts the caret at the end of its "last line", in the view asked for.
+async function dropWithCaretAtLastLine(path: string, mode: string) {
   const count = await app.evaluate<number>(`return document.querySelectorAll("[role=tab]").length`);
   await app.dragFiles([path], 500, 300);
   await app.waitFor(`return document.querySelectorAll("[role=tab]").length === ${count + 1}`);
@@ -50,6 +42,19 @@ it.each([
       getSelection().collapse(last, last.data.length);
       return true;`);
   }
+}
+
+// Each file gets " end" typed at the end of its last line, then a new line "new". (A new tab opens
+// in the formatted view, which writes CR LF at every line end of a text that has any.)
+it.each([
+  ["CR LF, source view", "crlf.md", "# Notes\r\n\r\nfirst line\r\nlast line\r\n", "source", "# Notes\r\n\r\nfirst line\r\nlast line end\r\nnew\r\n"],
+  ["byte-order mark, source view", "bom.md", `${BOM}# Marked\n\nlast line\n`, "source", `${BOM}# Marked\n\nlast line end\nnew\n`],
+  ["byte-order mark and CR LF, source view", "bom-crlf.md", `${BOM}# Both\r\n\r\nlast line\r\n`, "source", `${BOM}# Both\r\n\r\nlast line end\r\nnew\r\n`],
+  ["byte-order mark and CR LF, formatted view", "bom-rich.md", `${BOM}# Both\r\n\r\nlast line\r\n`, "rich", `${BOM}# Both\r\n\r\nlast line end\r\n\r\nnew\r\n`],
+])("%s: saved bytes keep the file's own", async (_name, name, original, mode, expected) => {
+  const path = join(scratch, name);
+  writeFileSync(path, original);
+  await dropWithCaretAtLastLine(path, mode);
   await app.type(" end");
   await app.key("Return");
   await app.type("new");
@@ -67,25 +72,7 @@ it.each([
 ])("%s: a lone surrogate is saved as U+FFFD, and the save says so", async (_name, name, mode) => {
   const path = join(scratch, name);
   writeFileSync(path, "# Broken\n\nlast line\n");
-  const count = await app.evaluate<number>(`return document.querySelectorAll("[role=tab]").length`);
-  await app.dragFiles([path], 500, 300);
-  await app.waitFor(`return document.querySelectorAll("[role=tab]").length === ${count + 1}`);
-  if (mode === "source") {
-    await app.key("ctrl+slash");
-    await app.waitFor(`const area = document.querySelector("[data-testid=source-editor]");
-      if (!area) return false;
-      area.focus();
-      area.setSelectionRange(area.value.length - 1, area.value.length - 1);
-      return true;`);
-  } else {
-    await app.waitFor(`return document.querySelector(".ProseMirror")?.textContent.includes("last line")`, 20_000);
-    await app.evaluate(`
-      const view = document.querySelector(".ProseMirror");
-      view.focus();
-      const last = view.querySelector("p:last-of-type").firstChild;
-      getSelection().collapse(last, last.data.length);
-      return true;`);
-  }
+  await dropWithCaretAtLastLine(path, mode);
   // As an input method commits its text.
   await app.evaluate(`document.execCommand("insertText", false, " a\\ud83d b"); return true;`);
   await app.waitFor(`return document.title.includes("\u2022")`);
