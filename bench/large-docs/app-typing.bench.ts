@@ -25,6 +25,8 @@ import { launchDesktop, repoRoot, type DesktopApp } from "../../e2e/support/desk
 import { buildLargeHarness } from "./page/build";
 // @ts-expect-error plain JavaScript module
 import { generateDocument } from "./generate.mjs";
+import { percentile } from "./figures";
+import { MIDDLE } from "./windowProbes";
 
 const SIZES = (process.env.APP_SIZES ?? "1000,8000").split(",").map((s) => Number(s) * 1000);
 const KEYS = Number(process.env.APP_KEYS ?? 40);
@@ -47,12 +49,6 @@ interface Row {
 }
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
-
-function percentile(values: number[], p: number): number | null {
-  if (values.length === 0) return null;
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor((sorted.length - 1) * p))]!;
-}
 
 const fmt = (ms: number | null | undefined) =>
   ms === null || ms === undefined ? "-" : ms >= 1000 ? `${(ms / 1000).toFixed(2)} s` : `${ms.toFixed(1)} ms`;
@@ -102,39 +98,6 @@ const QUIET = `
   const quiet = now - b.lastBeat < 60 && now - b.lastBusy > 2000 && !!document.querySelector(".ProseMirror");
   if (quiet) b.unwatch();
   return quiet;`;
-
-// Scrolls the editor's scrolling box to the middle of the document, then a paragraph of text
-// near there into view, and answers the window coordinates of its end (null until it is in view).
-const MIDDLE = (first: boolean) => `
-  const pm = document.querySelector(".ProseMirror");
-  let box = pm.parentElement;
-  while (box && !(box.scrollHeight > box.clientHeight + 10 && getComputedStyle(box).overflowY !== "visible")) box = box.parentElement;
-  box = box ?? document.scrollingElement;
-  if (${first}) {
-    box.scrollTop = (box.scrollHeight - box.clientHeight) / 2;
-    return null;
-  }
-  const view = box.getBoundingClientRect();
-  const centre = (view.top + view.bottom) / 2;
-  let best = null;
-  for (const p of pm.querySelectorAll(":scope > p")) {
-    const text = p.lastChild;
-    if (!text || text.nodeType !== 3 || p.textContent.length < 20) continue;
-    const r = p.getBoundingClientRect();
-    if (!best || Math.abs(r.top - centre) < Math.abs(best.getBoundingClientRect().top - centre)) best = p;
-  }
-  if (!best) return null;
-  const r = best.getBoundingClientRect();
-  if (r.top < view.top + 80 || r.bottom > view.bottom - 80) {
-    box.scrollTop += r.top - centre;
-    return null;
-  }
-  const text = best.lastChild;
-  const range = document.createRange();
-  range.setStart(text, text.data.length - 1);
-  range.setEnd(text, text.data.length);
-  const end = range.getBoundingClientRect();
-  return { x: Math.round(end.right - 1), y: Math.round(end.top + end.height / 2), text: best.textContent.slice(-20) };`;
 
 async function waitUntil(check: () => Promise<boolean>, ms: number): Promise<boolean> {
   const until = Date.now() + ms;

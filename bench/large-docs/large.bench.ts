@@ -30,6 +30,7 @@ import { launchChromium, serveStatic, type StaticServer } from "../../e2e/suppor
 import { launchDesktop, repoRoot, type DesktopApp } from "../../e2e/support/desktop";
 import { buildLargeHarness } from "./page/build";
 import type { OpenFigures } from "./page/main";
+import { percentile } from "./figures";
 
 const SIZES = (process.env.LARGE_SIZES ?? "10,100,1000,8000").split(",").map((s) => Number(s) * 1000);
 const KINDS = (process.env.LARGE_KINDS ?? "bare,before,after").split(",");
@@ -64,12 +65,6 @@ async function within<T>(promise: Promise<T>, ms: number): Promise<T | typeof TI
   const result = await Promise.race([promise, new Promise<typeof TIMED_OUT>((r) => (timer = setTimeout(() => r(TIMED_OUT), ms)))]);
   clearTimeout(timer);
   return result;
-}
-
-function percentile(values: number[], p: number): number | null {
-  if (values.length === 0) return null;
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor((sorted.length - 1) * p))]!;
 }
 
 async function measure(session: Session, kind: string, bytes: number): Promise<Row> {

@@ -15,6 +15,7 @@ import { it } from "vitest";
 import type { Page } from "playwright-core";
 import { startBrowser } from "../../e2e/support/browser";
 import { launchDesktop, type DesktopApp } from "../../e2e/support/desktop";
+import { percentile } from "./figures";
 
 const SIZES = (process.env.SOURCE_SIZES ?? "100,1000,3000").split(",").map((s) => Number(s) * 1000);
 const ENGINES = (process.env.SOURCE_ENGINES ?? "chromium,desktop").split(",");
@@ -28,12 +29,6 @@ interface Session {
 }
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
-
-function percentile(values: number[], p: number): number | null {
-  if (values.length === 0) return null;
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor((sorted.length - 1) * p))]!;
-}
 
 const fmt = (ms: number | null) => (ms === null ? "-" : ms >= 1000 ? `${(ms / 1000).toFixed(2)} s` : `${ms.toFixed(1)} ms`);
 

@@ -26,6 +26,8 @@ import { createInterface } from "node:readline";
 import { launchDesktop, repoRoot, type DesktopApp } from "../../e2e/support/desktop";
 // @ts-expect-error plain JavaScript module
 import { generateDocument } from "./generate.mjs";
+import { percentile } from "./figures";
+import { MIDDLE } from "./windowProbes";
 
 const list = (value: string) => value.split(",").filter(Boolean);
 const SIZES = list(process.env.WINDOW_SIZES ?? "10,1000,8000").map(Number);
@@ -44,11 +46,6 @@ const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 const scratch = mkdtempSync(path.join(tmpdir(), "lumora-window-keys-"));
 const helper = path.join(scratch, "key_repaint");
 
-function percentile(values: number[], p: number): number | null {
-  if (values.length === 0) return null;
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor((sorted.length - 1) * p))]!;
-}
 const fmt = (ms: number | null | undefined) =>
   ms === null || ms === undefined ? "-" : ms >= 1000 ? `${(ms / 1000).toFixed(2)} s` : `${ms.toFixed(0)} ms`;
 const pair = (keys: number[]) => `${fmt(percentile(keys, 0.5))}/${fmt(percentile(keys, 0.9))}`;
@@ -153,33 +150,6 @@ const QUIET = `
   const quiet = now - b.lastBeat < 60 && now - b.lastBusy > 2000;
   if (quiet) b.on = false;
   return quiet;`;
-
-// Scrolls the formatted view to the document's middle, then a paragraph there into view; answers
-// the window coordinates of its end once it is in view (null until then).
-const MIDDLE = (first: boolean) => `
-  const pm = document.querySelector(".ProseMirror");
-  let box = pm.parentElement;
-  while (box && !(box.scrollHeight > box.clientHeight + 10 && getComputedStyle(box).overflowY !== "visible")) box = box.parentElement;
-  box = box ?? document.scrollingElement;
-  if (${first}) { box.scrollTop = (box.scrollHeight - box.clientHeight) / 2; return null; }
-  const view = box.getBoundingClientRect();
-  const centre = (view.top + view.bottom) / 2;
-  let best = null;
-  for (const p of pm.querySelectorAll(":scope > p")) {
-    const text = p.lastChild;
-    if (!text || text.nodeType !== 3 || p.textContent.length < 20) continue;
-    const r = p.getBoundingClientRect();
-    if (!best || Math.abs(r.top - centre) < Math.abs(best.getBoundingClientRect().top - centre)) best = p;
-  }
-  if (!best) return null;
-  const r = best.getBoundingClientRect();
-  if (r.top < view.top + 80 || r.bottom > view.bottom - 80) { box.scrollTop += r.top - centre; return null; }
-  const text = best.lastChild;
-  const range = document.createRange();
-  range.setStart(text, text.data.length - 1);
-  range.setEnd(text, text.data.length);
-  const end = range.getBoundingClientRect();
-  return { x: Math.round(end.right - 1), y: Math.round(end.top + end.height / 2) };`;
 
 // The source view's caret at a share of its text, on a line's end, scrolled into view.
 const SOURCE_CARET = (share: number) => `
