@@ -31,6 +31,7 @@ describe("the prose words of a source", () => {
     ["a math block", "A\n$$\nx + wrold\n$$\nB", ["A", "B"]],
     ["an indented code line", "A\n\n    cde wrold\nB", ["A", "B"]],
     ["front matter", "---\ntitle: Hlo\n---\nBody", ["Body"]],
+    ["a rule first, not front matter", "---\nChapter one\n\n---\nBody", ["Chapter", "one", "Body"]],
   ])("%s", (_name, text, expected) => {
     expect(words(text)).toEqual(expected);
   });

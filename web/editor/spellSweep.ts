@@ -8,6 +8,7 @@
 // selects none: the word under the pointer is selected first.
 
 import { isDesktop } from "../shell";
+import { splitFrontMatter } from "./frontMatter";
 
 const INPUT_EVENTS = ["keydown", "mousedown", "pointerdown", "beforeinput", "compositionstart", "paste", "drop", "wheel", "touchstart"];
 const START_DELAY_MS = 150;
@@ -45,15 +46,17 @@ export function sourceWordOffsets(text: string, first: number, last: number, col
   let fence: string | null = null;
   let lineStart = 0;
   let line = 0;
-  let frontMatter = text.startsWith("---\n") || text.startsWith("---\r\n");
+  // The same rule that keeps front matter out of the formatted view: a file may open with a rule.
+  const frontEnd = splitFrontMatter(text).head.length;
   while (lineStart <= text.length && line <= last) {
     let lineEnd = text.indexOf("\n", lineStart);
     if (lineEnd < 0) lineEnd = text.length;
     const content = text.slice(lineStart, lineEnd).replace(/\r$/, "");
     const opener = FENCE.exec(content)?.[1] ?? null;
-    const inside = fence !== null || frontMatter;
-    if (frontMatter) {
-      if (line > 0 && /^(---|\.\.\.)\s*$/.test(content)) frontMatter = false;
+    const inFrontMatter = lineStart < frontEnd;
+    const inside = fence !== null || inFrontMatter;
+    if (inFrontMatter) {
+      // not prose, and no fence opens there
     } else if (fence !== null) {
       if (opener !== null && opener[0] === fence[0] && opener.length >= fence.length) fence = null;
     } else if (opener !== null) {
