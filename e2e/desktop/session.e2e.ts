@@ -295,7 +295,8 @@ describe("a clean tab whose file cannot be read at the next start", () => {
     await app.waitFor(`return document.querySelector("[role=dialog]") !== null`, 20_000);
     await app.evaluate(`[...document.querySelectorAll("[role=dialog] button")].find((b) => b.textContent === "Replace").click(); return true;`);
     await expect.poll(() => readFileSync(file, "utf8"), { timeout: 20_000 }).toBe("typed\n");
-    expect(await tabsOf(app)).toEqual([{ title: "unread", dirty: false }]);
+    // The file is written before the host's answer reaches the page, which then marks the tab saved.
+    await expect.poll(() => tabsOf(app), { timeout: 20_000 }).toEqual([{ title: "unread", dirty: false }]);
   }, 180_000);
 });
 
